@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+namespace zelbor::ctl {
+
+enum ExitCode { Success = 0, Failed = 1, Usage = 2 };
+
+// What a command gets: its own parser (options declared by the command), output streams.
+struct CommandContext {
+    QTextStream& out;
+    QTextStream& err;
+};
+
+struct Command {
+    QString name;                                     // may hold two words: "masters import"
+    QString summary;                                  // one line for the overview
+    std::function<void(QCommandLineParser&)> declare; // options and positional arguments
+    std::function<int(const QCommandLineParser&, CommandContext&)> run;
+};
+
+const QList<Command>& commands();
+
+// Parses `arguments` (after the command name) with the command's options and runs it.
+int runCommand(const Command& command, const QStringList& arguments, CommandContext& context);
+
+} // namespace zelbor::ctl

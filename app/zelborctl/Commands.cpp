@@ -1,0 +1,28 @@
+#include "Command.h"
+
+#include <QCoreApplication>
+
+namespace zelbor::ctl {
+namespace {
+
+int printVersion(const QCommandLineParser& parser, CommandContext& context) {
+    if (!parser.positionalArguments().isEmpty()) {
+        context.err << QStringLiteral("version takes no arguments") << Qt::endl;
+        return Usage;
+    }
+    context.out << QCoreApplication::applicationName() << QLatin1Char(' ')
+                << QCoreApplication::applicationVersion() << Qt::endl;
+    return Success;
+}
+
+} // namespace
+
+const QList<Command>& commands() {
+    static const QList<Command> table{
+        {QStringLiteral("version"), QStringLiteral("Print the product version."), nullptr,
+         printVersion},
+    };
+    return table;
+}
+
+} // namespace zelbor::ctl

@@ -1,0 +1,139 @@
+#include "shell/TextUtil.h"
+
+#include "platform/Cp932.h"
+#include "shell/HalfWidth.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace zelbor::shell {
+
+namespace cp932 = platform::cp932;
+
+namespace {
+
+// True when a double-byte character starts at byte `index` (0-based) of `bytes`.
+bool doubleByteStartsAt(const QByteArray& bytes, qsizetype index) {
+    qsizetype position = 0;
+    while (position < index) {
+        const bool lead = cp932::isLeadByte(static_cast<unsigned char>(bytes[position]));
+        position += (lead && position + 1 < bytes.size()) ? 2 : 1;
+    }
+    return position == index && index + 1 < bytes.size() &&
+           cp932::isLeadByte(static_cast<unsigned char>(bytes[index]));
+}
+
+constexpr std::array<char16_t, 10> forbiddenNameChars{u' ', u'\x3000', u'!', u'"', u'\'',
+                                                      u'/', u'\\',     u'*', u'?', u'.'};
+
+template <typename Integer> Integer roundToInteger(const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return 0;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || std::isnan(number))
+        return 0;
+    const double rounded = std::nearbyint(number); // half to even
+    constexpr double low = std::numeric_limits<Integer>::min();
+    constexpr double high = std::numeric_limits<Integer>::max();
+    return static_cast<Integer>(std::clamp(rounded, low, high));
+}
+
+} // namespace
+
+QString QuoteSql(const QString& text) {
+    QString quoted = text;
+    return quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+qint32 AnsiLength(const QString& text) {
+    return static_cast<qint32>(cp932::encode(text).size());
+}
+
+QString MidAnsi(const QString& text, qint16 start, qint16 length) {
+    const QByteArray bytes = cp932::encode(text);
+    const qsizetype from = std::max<qsizetype>(start, 1) - 1;
+    if (from >= bytes.size())
+        return QString();
+    return cp932::decode(length <= 0 ? bytes.mid(from) : bytes.mid(from, length));
+}
+
+QString TruncateAnsi(const QString& text, qint16 n) {
+    const QByteArray bytes = cp932::encode(text);
+    if (n >= bytes.size())
+        return text;
+    if (n <= 0)
+        return QString();
+    const qsizetype keep = doubleByteStartsAt(bytes, n - 1) ? n - 1 : n;
+    return cp932::decode(bytes.left(keep));
+}
+
+bool SplitAnsiAt(const QString& text, qint16 n, QString& head, QString& tail) {
+    const QByteArray bytes = cp932::encode(text);
+    if (n >= bytes.size())
+        return false;
+    const qsizetype cut = n <= 0 ? 0 : (doubleByteStartsAt(bytes, n - 1) ? n - 1 : n);
+    head = cp932::decode(bytes.left(cut));
+    tail = cp932::decode(bytes.mid(cut));
+    return true;
+}
+
+bool HasForbiddenNameChar(const QString& text, quint8 mode) {
+    qsizetype first = 0;
+    if (mode == 1)
+        first = 2;
+    else if (mode != 0)
+        return false;
+    for (qsizetype i = first; i < qsizetype(forbiddenNameChars.size()); ++i) {
+        if (text.contains(QChar(forbiddenNameChars[i])))
+            return true;
+    }
+    return false;
+}
+
+QString RemoveSpaces(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != u' ' && c != u'\x3000')
+            result.append(c);
+    }
+    return result;
+}
+
+QString ToHalfWidthUpper(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        const QStringView half = halfWidthForm(c.unicode());
+        if (half.isEmpty()) {
+            result.append(c.toUpper());
+            continue;
+        }
+        for (const QChar h : half)
+            result.append(h.toUpper());
+    }
+    return result;
+}
+
+QString GetSrchKey(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    const QString key = ToHalfWidthUpper(text.mid(begin, end - begin));
+    return key.contains(u' ') ? RemoveSpaces(key) : key;
+}
+
+qint16 NullToInt(const QVariant& value) {
+    return roundToInteger<qint16>(value);
+}
+
+quint8 NullToByte(const QVariant& value) {
+    return roundToInteger<quint8>(value);
+}
+
+} // namespace zelbor::shell

@@ -1,0 +1,65 @@
+#include "TempHome.h"
+
+#include "platform/DriveMap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace zelbor::test {
+
+TempHome::TempHome()
+    : previous_(qgetenv("ZTK_HOME")), hadPrevious_(qEnvironmentVariableIsSet("ZTK_HOME")) {
+    qputenv("ZTK_HOME", dir_.path().toLocal8Bit());
+}
+
+TempHome::~TempHome() {
+    if (hadPrevious_)
+        qputenv("ZTK_HOME", previous_);
+    else
+        qunsetenv("ZTK_HOME");
+}
+
+QString TempHome::makeFolder(const QString& relative) const {
+    const QString folder = dir_.path() + QLatin1Char('/') + relative;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString TempHome::mapDrive(QChar letter, const QString& type) const {
+    const QString folder = makeFolder(QStringLiteral("drives/") + letter.toLower());
+    platform::DriveMap::mapDrive(
+        letter, folder, platform::driveTypeFromName(type).value_or(platform::DriveType::Fixed));
+    return folder;
+}
+
+QString fixturePath(const QString& name) {
+    return QStringLiteral(ZELBOR_FIXTURES_DIR) + QLatin1Char('/') + name;
+}
+
+void writeFile(const QString& path, const QByteArray& contents) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(contents);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString canonical(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.canonicalFilePath();
+    return canonical(info.path()) + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace zelbor::test

@@ -42,12 +42,15 @@ public:
         }
         const Step& step = steps_[next_++];
         EXPECT_EQ(message.text.toStdString(), step.text.toStdString());
-        if (step.icon)
+        if (step.icon) {
             EXPECT_EQ(message.icon, *step.icon) << message.text.toStdString();
-        if (step.buttons)
+        }
+        if (step.buttons) {
             EXPECT_EQ(message.buttons, *step.buttons) << message.text.toStdString();
-        if (step.title)
+        }
+        if (step.title) {
             EXPECT_EQ(message.title.toStdString(), step.title->toStdString());
+        }
         return step.answer;
     }
 

@@ -165,6 +165,10 @@ ResolvedPath resolveNetwork(QStringView path) {
 
 } // namespace
 
+QString resolveBelow(const QString& root, QStringView components) {
+    return walkComponents(root, components);
+}
+
 QString describe(FileError error) {
     switch (error) {
     case FileError::None:

@@ -64,6 +64,10 @@ public:
     static bool mapShare(const QString& server, const QString& share, const QString& localFolder);
 };
 
+// Joins Windows-form components below a native root folder, finding existing ones without regard
+// to case; ".." never climbs above the root.
+QString resolveBelow(const QString& root, QStringView components);
+
 QString driveTypeName(DriveType type);
 std::optional<DriveType> driveTypeFromName(const QString& name);
 

@@ -43,6 +43,13 @@ public:
     }
 };
 
+// The process-wide message service, for reports that come from deep inside an operation (the
+// database error report). Windows install message boxes, zelborctl prints to stderr, tests
+// install a scripted prompter. Without one installed, messages go to stderr and get their
+// default answer.
+Prompter& messageService();
+void setMessageService(Prompter* prompter); // nullptr restores the default
+
 // Progress of a long operation: a caption and a bar; each call also lets pending events run in
 // a window, since everything runs on one thread.
 struct Progress {

@@ -14,9 +14,10 @@ public:
     struct Step {
         QString text;
         MessageAnswer answer = MessageAnswer::Ok;
-        std::optional<MessageIcon> icon;
-        std::optional<MessageButtons> buttons;
-        std::optional<QString> title;
+        std::optional<MessageIcon> icon = {};
+        std::optional<MessageButtons> buttons = {};
+        std::optional<QString> title = {};
+        bool matchPrefix = false; // the message only has to start with `text`
     };
 
     ~ScriptedPrompter() override {
@@ -25,7 +26,7 @@ public:
     }
 
     ScriptedPrompter& expect(const QString& text, MessageAnswer answer = MessageAnswer::Ok) {
-        steps_.append({text, answer, std::nullopt, std::nullopt, std::nullopt});
+        steps_.append({text, answer, std::nullopt, std::nullopt, std::nullopt, false});
         return *this;
     }
     ScriptedPrompter& expect(Step step) {
@@ -41,7 +42,11 @@ public:
                                                             : MessageAnswer::Cancel;
         }
         const Step& step = steps_[next_++];
-        EXPECT_EQ(message.text.toStdString(), step.text.toStdString());
+        if (step.matchPrefix) {
+            EXPECT_TRUE(message.text.startsWith(step.text)) << message.text.toStdString();
+        } else {
+            EXPECT_EQ(message.text.toStdString(), step.text.toStdString());
+        }
         if (step.icon) {
             EXPECT_EQ(message.icon, *step.icon) << message.text.toStdString();
         }

@@ -1,0 +1,240 @@
+#include "data/Connection.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUuid>
+
+namespace zelbor::data {
+namespace {
+
+QList<Connection*>& liveConnections() {
+    static QList<Connection*> connections;
+    return connections;
+}
+
+const QString catalogName = QStringLiteral("master");
+
+// A null QString would be bound as SQL NULL; the system's texts are never NULL, only empty.
+QVariant bindable(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QStringLiteral("");
+    return value;
+}
+
+} // namespace
+
+Connection::Connection() {
+    liveConnections().append(this);
+}
+
+Connection::~Connection() {
+    close();
+    liveConnections().removeOne(this);
+}
+
+bool Connection::open(const QString& serverName, const QString& database) {
+    close();
+    errors_.clear();
+    killed_ = false;
+    DbError error;
+    server_ = FolderServer::find(serverName, &error);
+    if (!server_) {
+        errors_.append(error);
+        return false;
+    }
+    QString file;
+    if (database.compare(catalogName, Qt::CaseInsensitive) == 0) {
+        file = server_->catalogFile();
+    } else {
+        const auto files = server_->databaseFiles(database);
+        if (!files || !QFileInfo(files->data).isFile()) {
+            errors_.append(dberror::make(dberror::providerError, dberror::cannotOpenDatabase,
+                                         QStringLiteral("42000"),
+                                         QStringLiteral("ログインで要求されたデータベース \"") +
+                                             database + QStringLiteral("\" を開けません。")));
+            server_.reset();
+            return false;
+        }
+        file = files->data;
+    }
+    connectionName_ = QStringLiteral("ztk-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        recordSqlError(db.lastError());
+        close();
+        return false;
+    }
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    serverName_ = serverName;
+    database_ = database;
+    sessions_.append(server_->registerSession(database));
+    return true;
+}
+
+void Connection::close() {
+    if (!connectionName_.isEmpty()) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName_);
+        connectionName_.clear();
+    }
+    if (server_) {
+        for (const qint64 spid : std::as_const(sessions_))
+            server_->endSession(spid);
+    }
+    sessions_.clear();
+    attached_.clear();
+    server_.reset();
+    database_.clear();
+}
+
+bool Connection::isOpen() const {
+    return !connectionName_.isEmpty() && !killed_;
+}
+
+QSqlDatabase Connection::handle() const {
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+bool Connection::usable() {
+    errors_.clear();
+    if (isOpen())
+        return true;
+    errors_.append(dberror::make(dberror::providerError, dberror::connectionBroken,
+                                 QStringLiteral("08S01"),
+                                 killed_ ? QStringLiteral("接続はサーバーによって切断されました。")
+                                         : QStringLiteral("接続が開いていません。")));
+    return false;
+}
+
+void Connection::recordSqlError(const QSqlError& error) {
+    errors_.append(dberror::fromSql(error));
+}
+
+bool Connection::execute(const QString& sql, const QVariantList& values) {
+    auto query = prepare(sql);
+    if (!query)
+        return false;
+    for (const QVariant& value : values)
+        query->addBindValue(bindable(value));
+    return run(*query);
+}
+
+std::optional<QSqlQuery> Connection::select(const QString& sql, const QVariantList& values) {
+    auto query = prepare(sql);
+    if (!query)
+        return std::nullopt;
+    for (const QVariant& value : values)
+        query->addBindValue(bindable(value));
+    if (!run(*query))
+        return std::nullopt;
+    return query;
+}
+
+std::optional<QVariant> Connection::scalar(const QString& sql, const QVariantList& values) {
+    auto query = select(sql, values);
+    if (!query || !query->next())
+        return std::nullopt;
+    return query->value(0);
+}
+
+std::optional<QSqlQuery> Connection::prepare(const QString& sql) {
+    if (!usable())
+        return std::nullopt;
+    QSqlQuery query(handle());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        recordSqlError(query.lastError());
+        return std::nullopt;
+    }
+    return query;
+}
+
+bool Connection::run(QSqlQuery& query) {
+    if (!usable())
+        return false;
+    if (!query.exec()) {
+        recordSqlError(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Connection::attachDatabase(const QString& database) {
+    if (!usable())
+        return false;
+    if (attached_.contains(database, Qt::CaseInsensitive))
+        return true;
+    const auto files = server_->databaseFiles(database);
+    if (!files || !isValidDatabaseName(database)) {
+        errors_.append(dberror::make(
+            dberror::commandError, dberror::noSuchDatabase, QStringLiteral("42000"),
+            QStringLiteral("データベース '") + database + QStringLiteral("' は存在しません。")));
+        return false;
+    }
+    if (!execute(QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(database),
+                 {files->data}))
+        return false;
+    attached_.append(database);
+    sessions_.append(server_->registerSession(database));
+    return true;
+}
+
+bool Connection::transaction() {
+    if (!usable())
+        return false;
+    QSqlDatabase db = handle();
+    if (!db.transaction()) {
+        recordSqlError(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Connection::commit() {
+    if (!usable())
+        return false;
+    QSqlDatabase db = handle();
+    if (!db.commit()) {
+        recordSqlError(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Connection::rollback() {
+    if (!usable())
+        return false;
+    QSqlDatabase db = handle();
+    if (!db.rollback()) {
+        recordSqlError(db.lastError());
+        return false;
+    }
+    return true;
+}
+
+void Connection::kill() {
+    const QString server = serverName_;
+    close();
+    serverName_ = server;
+    killed_ = true;
+}
+
+void Connection::killSessions(const QString& serverRoot, const QString& database) {
+    for (Connection* connection : liveConnections()) {
+        if (!connection->isOpen() || !connection->server_ ||
+            connection->server_->root() != serverRoot)
+            continue;
+        if (connection->database_.compare(database, Qt::CaseInsensitive) == 0 ||
+            connection->attached_.contains(database, Qt::CaseInsensitive))
+            connection->kill();
+    }
+}
+
+} // namespace zelbor::data

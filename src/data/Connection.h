@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/DbError.h"
+#include "data/FolderServer.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+namespace zelbor::data {
+
+// One connection to one database of a server, with the error collection of its last statement.
+// Values always travel as bound parameters. Every open connection is a session of the server.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // "master" is the server's catalog. A failure leaves the error in errors().
+    bool open(const QString& serverName, const QString& database);
+    void close();
+    bool isOpen() const;
+
+    const QString& serverName() const { return serverName_; }
+    const QString& databaseName() const { return database_; }
+    const std::optional<FolderServer>& server() const { return server_; }
+
+    bool execute(const QString& sql, const QVariantList& values = {});
+    // A forward-only query positioned before its first row.
+    std::optional<QSqlQuery> select(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row; nullopt when the query failed or gave no row.
+    std::optional<QVariant> scalar(const QString& sql, const QVariantList& values = {});
+
+    // A prepared statement for many executions; run it with run().
+    std::optional<QSqlQuery> prepare(const QString& sql);
+    bool run(QSqlQuery& query);
+
+    // Makes another database of the same server reachable as qualifiedName(database, table).
+    bool attachDatabase(const QString& database);
+
+    bool transaction();
+    bool commit();
+    bool rollback();
+
+    const QList<DbError>& errors() const { return errors_; }
+    void clearErrors() { errors_.clear(); }
+    void addError(const DbError& error) { errors_.append(error); }
+
+    QSqlDatabase handle() const;
+
+    // Ends this process's idle sessions on the database (the connections fail from then on).
+    static void killSessions(const QString& serverRoot, const QString& database);
+
+private:
+    bool usable();
+    void recordSqlError(const QSqlError& error);
+    void kill();
+
+    QString serverName_;
+    QString database_;
+    QString connectionName_;
+    std::optional<FolderServer> server_;
+    QList<qint64> sessions_; // this database, then attached ones
+    QStringList attached_;
+    QList<DbError> errors_;
+    bool killed_ = false;
+};
+
+} // namespace zelbor::data

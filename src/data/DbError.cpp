@@ -1,0 +1,65 @@
+#include "data/DbError.h"
+
+namespace zelbor::data {
+
+bool DbError::isDuplicateKey() const {
+    return number == dberror::commandError && nativeError == dberror::duplicateKey;
+}
+
+namespace dberror {
+
+QString source() {
+    return QStringLiteral("ZTK Folder Server (SQLite)");
+}
+
+DbError make(qint32 number, qint32 nativeError, const QString& sqlState,
+             const QString& description) {
+    DbError error;
+    error.number = number;
+    error.nativeError = nativeError;
+    error.sqlState = sqlState;
+    error.description = description;
+    error.source = source();
+    return error;
+}
+
+DbError fromSql(const QSqlError& error) {
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (text.contains(QLatin1String("UNIQUE constraint failed")))
+        return make(commandError, duplicateKey, QStringLiteral("23000"), text);
+    if (error.type() == QSqlError::ConnectionError)
+        return make(providerError, cannotOpenDatabase, QStringLiteral("08004"), text);
+    bool ok = false;
+    const qint32 native = error.nativeErrorCode().toInt(&ok);
+    return make(commandError, ok ? native : 0, QStringLiteral("42000"), text);
+}
+
+} // namespace dberror
+
+QString formatErrorReport(const QList<DbError>& errors) {
+    QString report;
+    for (const DbError& error : errors) {
+        report += QStringLiteral("Error #") + QString::number(error.number) + QLatin1Char('\r');
+        report += QStringLiteral("   ") + error.description + QLatin1Char('\r');
+        report += QStringLiteral("   (Source: ") + error.source + QStringLiteral(")\r");
+        report += QStringLiteral("   (SQL State: ") + error.sqlState + QStringLiteral(")\r");
+        report += QStringLiteral("   (NativeError: ") + QString::number(error.nativeError) +
+                  QStringLiteral(")\r");
+        if (error.helpFile.isEmpty()) {
+            report += QStringLiteral("   No Help file available");
+        } else {
+            report += QStringLiteral("   (HelpFile: ") + error.helpFile + QStringLiteral(")\r");
+            report += QStringLiteral("   (HelpContext: ") + QString::number(error.helpContext) +
+                      QLatin1Char(')');
+        }
+        report += QStringLiteral("\r\r");
+    }
+    return report;
+}
+
+QString errorReportMessage(const QList<DbError>& errors) {
+    return QStringLiteral("データベースにエラーが発生しました。(エラー数=") +
+           QString::number(errors.size()) + QStringLiteral(")\r") + formatErrorReport(errors);
+}
+
+} // namespace zelbor::data

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The tables of every database the program touches, in one place for provisioning and tests.
+// One spelling per column. Money columns hold integers in ten-thousandths (see Money).
+namespace zelbor::data {
+
+enum class DatabaseKind {
+    ConversionMaster, // C30R_RIBC変換マスター
+    Management,       // C30R_RIBC管理情報マスター
+    Work,             // C30R_RIBC変換ワーク and every work database copied from it
+    HostUser,         // C30_QUEL_USER
+    HostManagement,   // C30_管理情報
+    Project,          // C30_ + project name
+};
+
+enum class ColumnType { TinyInt, SmallInt, Integer, Money, Text };
+
+struct ColumnDef {
+    QString name;
+    ColumnType type;
+    int width = 0; // bytes of a text column in the host's table; 0 when not fixed
+};
+
+// Every column of the host's breakdown table 内訳明細, in the order a breakdown row holds them.
+const QList<ColumnDef>& breakdownColumns();
+
+// Every column of 変換ワークTBL, in order.
+const QList<ColumnDef>& workTableColumns();
+
+QStringList schemaStatements(DatabaseKind kind);
+
+// Creates a database file with the kind's tables (and the rows every installation has).
+// False with a description when the file exists or cannot be written.
+bool createDatabaseFile(const QString& dataFile, DatabaseKind kind, QString* error = nullptr);
+
+} // namespace zelbor::data

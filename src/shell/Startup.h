@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Interaction.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The program's start: the INI file, the host paths, the command line, and either the silent
+// start from parameters or the login window. Windows stay behind the services given in.
+namespace zelbor::shell {
+
+inline const QString iniFileName = QStringLiteral("Zelbor.ini");
+
+// 0 when "Zelbor.ini" exists in the folder or was created; 1 after showing why it could not be.
+int EnsureIniFile(const QString& programFolder, Prompter& prompter);
+
+// Parameters are runs of characters other than space and tab; quotes mean nothing.
+QStringList SplitArguments(const QString& commandLine);
+
+// hostTopPath and hostDrive from the settings store for the session's host version, then the
+// server data folder.
+void ReadHostPaths();
+void ReadServerDataFolder();
+
+enum class StartupTarget { End, MainMenu, Import };
+
+struct StartupServices {
+    Prompter& prompter;
+    // Shows the login window modally; true after a successful login.
+    std::function<bool()> showLogin;
+};
+
+// Everything after the single-instance check: fills the session and says which window opens.
+// A start into the import window also opens the master connections, which that window reads.
+StartupTarget Main(const QString& programFolder, const QString& commandLine,
+                   StartupServices& services);
+
+} // namespace zelbor::shell

@@ -25,6 +25,10 @@ struct Command {
 
 const QList<Command>& commands();
 
+// The commands of each area, gathered into one table by commands().
+QList<Command> serverCommands();
+QList<Command> demoCommands();
+
 // Parses `arguments` (after the command name) with the command's options and runs it.
 int runCommand(const Command& command, const QStringList& arguments, CommandContext& context);
 

@@ -18,10 +18,15 @@ int printVersion(const QCommandLineParser& parser, CommandContext& context) {
 } // namespace
 
 const QList<Command>& commands() {
-    static const QList<Command> table{
-        {QStringLiteral("version"), QStringLiteral("Print the product version."), nullptr,
-         printVersion},
-    };
+    static const QList<Command> table = [] {
+        QList<Command> all{
+            {QStringLiteral("version"), QStringLiteral("Print the product version."), nullptr,
+             printVersion},
+        };
+        all += demoCommands();
+        all += serverCommands();
+        return all;
+    }();
     return table;
 }
 

@@ -3,12 +3,31 @@
 #include "data/Session.h"
 #include "platform/Interaction.h"
 
+#include <QCoreApplication>
+
 namespace zelbor::data {
 namespace {
 
+constexpr int connectionCount = 6;
+
+Connection* connectionSlots() {
+    static Connection connections[connectionCount];
+    return connections;
+}
+
+// The slots outlive main(); their databases must close while the SQL drivers are still loaded.
+void closeConnectionSlots() {
+    for (int i = 0; i < connectionCount; ++i)
+        connectionSlots()[i].close();
+}
+
 Connection& connectionSlot(int index) {
-    static Connection connections[6];
-    return connections[index];
+    static const bool registered = [] {
+        qAddPostRoutine(closeConnectionSlots);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return connectionSlots()[index];
 }
 
 bool openOn(Connection& connection, const QString& database) {

@@ -1,0 +1,179 @@
+#include "Command.h"
+#include "data/Connections.h"
+#include "data/Provisioning.h"
+#include "data/Session.h"
+#include "platform/DriveMap.h"
+#include "platform/Home.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zelbor::ctl {
+namespace {
+
+// Marks a folder as a demo installation, so --force never wipes anything else.
+const QString demoMarker = QStringLiteral(".ztk-demo");
+
+struct DemoUser {
+    int number;
+    const char* name;
+    const char* password;
+    const char* authority;
+};
+const DemoUser demoUsers[] = {
+    {1, "管理者", "admin", "1"},
+    {2, "山田", "yamada", "0"},
+    {3, "佐藤", "sato", "0"},
+};
+
+// The host's unit list and how each host unit is named in RIBC.
+const char* const hostUnits[] = {"ｍ", "ｍ2",  "ｍ3",  "ｔ", "kg", "本",    "枚",    "個", "台",
+                                 "組", "箇所", "ヶ所", "式", "回", "掛ｍ2", "空ｍ3", "人", "日"};
+const std::pair<const char*, const char*> unitPairs[] = {
+    {"ｍ", "ｍ"},       {"ｍ2", "ｍ2"},     {"㎡", "ｍ2"},    {"m2", "ｍ2"},  {"ｍ3", "ｍ3"},
+    {"m3", "ｍ3"},      {"ｔ", "ｔ"},       {"kg", "kg"},     {"ｋｇ", "kg"}, {"本", "本"},
+    {"箇所", "箇所"},   {"ヶ所", "箇所"},   {"ケ所", "箇所"}, {"式", "式"},   {"回", "回"},
+    {"掛ｍ2", "掛ｍ2"}, {"空ｍ3", "空ｍ3"}, {"個", "個"},     {"台", "台"},   {"枚", "枚"},
+};
+const char* const ribcUnits[] = {"ｍ", "ｍ2", "ｍ3",   "ｔ",    "kg", "本", "箇所",
+                                 "式", "回",  "掛ｍ2", "空ｍ3", "個", "台", "枚"};
+
+bool prepareFolder(const QString& folder, bool force, CommandContext& context) {
+    const QDir dir(folder);
+    const bool empty =
+        !dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (empty)
+        return QDir().mkpath(folder);
+    if (!force) {
+        context.err << folder
+                    << QStringLiteral(" already exists; run again with --force to rebuild it")
+                    << Qt::endl;
+        return false;
+    }
+    if (!QFileInfo::exists(folder + QLatin1Char('/') + demoMarker)) {
+        context.err << folder << QStringLiteral(" is not a demo installation; not touching it")
+                    << Qt::endl;
+        return false;
+    }
+    return QDir(folder).removeRecursively() && QDir().mkpath(folder);
+}
+
+bool fillHostDatabases(CommandContext& context) {
+    data::Connection& users = data::hostUserConnection();
+    bool ok = true;
+    for (const DemoUser& user : demoUsers)
+        ok = ok &&
+             users.execute(
+                 QStringLiteral(
+                     "INSERT INTO USERTBL (NO, USERNAME, PASSWORD, AUTHORITY) VALUES (?, ?, ?, ?)"),
+                 {user.number, QString::fromUtf8(user.name), QString::fromUtf8(user.password),
+                  QString::fromUtf8(user.authority)});
+    ok =
+        ok && users.execute(QStringLiteral("INSERT INTO BASETBL (キー, ServerDrive) VALUES (0, ?)"),
+                            {QStringLiteral("D:\\")});
+    int code = 1;
+    for (const char* unit : hostUnits)
+        ok = ok && data::hostManagementConnection().execute(
+                       QStringLiteral("INSERT INTO Ｓ単位 (単位コード, 単位名称) VALUES (?, ?)"),
+                       {code++, QString::fromUtf8(unit)});
+    if (!ok)
+        context.err << QStringLiteral("cannot fill the host databases") << Qt::endl;
+    return ok;
+}
+
+bool fillProgramDatabases(CommandContext& context) {
+    if (!data::OpenMasterConnections()) {
+        context.err << QStringLiteral("cannot open the master databases") << Qt::endl;
+        return false;
+    }
+    data::Connection& master = data::masterConnection();
+    bool ok = master.transaction();
+    int code = 1;
+    for (const auto& [host, ribc] : unitPairs)
+        ok = ok &&
+             master.execute(
+                 QStringLiteral(
+                     "INSERT INTO 単位TBL (コード, QUELMAR_単位名, RIBC_単位名) VALUES (?, ?, ?)"),
+                 {code++, QString::fromUtf8(host), QString::fromUtf8(ribc)});
+    code = 1;
+    for (const char* unit : ribcUnits)
+        ok =
+            ok && master.execute(
+                      QStringLiteral("INSERT INTO RIBC単位TBL (コード, RIBC_単位名) VALUES (?, ?)"),
+                      {code++, QString::fromUtf8(unit)});
+    ok = ok && master.commit();
+    if (!ok)
+        context.err << QStringLiteral("cannot fill the master databases") << Qt::endl;
+    return ok;
+}
+
+int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 1) {
+        context.err << QStringLiteral("demo needs one folder") << Qt::endl;
+        return Usage;
+    }
+    const QString home = QDir(arguments[0]).absolutePath();
+    if (!prepareFolder(home, parser.isSet(QStringLiteral("force")), context))
+        return Failed;
+    QFile(home + QLatin1Char('/') + demoMarker).open(QIODevice::WriteOnly);
+    platform::setZtkHome(home);
+
+    using platform::DriveMap;
+    using platform::DriveType;
+    const QString driveC = home + QStringLiteral("/drive_c");
+    const QString serverRoot = home + QStringLiteral("/server");
+    for (const char* folder : {"ZTK3/UN/SYSTEM", "ZTK3/UN/TEMP", "ZTK3/UN/OUT"})
+        QDir().mkpath(driveC + QLatin1Char('/') + QLatin1String(folder));
+    QDir().mkpath(home + QStringLiteral("/floppy"));
+    QDir().mkpath(serverRoot);
+    DriveMap::mapDrive(QLatin1Char('C'), driveC, DriveType::Fixed);
+    DriveMap::mapDrive(QLatin1Char('D'), serverRoot, DriveType::Fixed);
+    DriveMap::mapDrive(QLatin1Char('A'), home + QStringLiteral("/floppy"), DriveType::Removable);
+    platform::SettingsStore::setValue(QStringLiteral("ZTK3\\UN"), QStringLiteral("Path"),
+                                      QStringLiteral("TopPath"), QStringLiteral("C:\\ZTK3"));
+
+    QString error;
+    const auto server = data::initServer(QStringLiteral("(local)"), serverRoot, &error);
+    if (!server || !data::ensureHostDatabases(*server, 0, &error)) {
+        context.err << QStringLiteral("server init failed: ") << error << Qt::endl;
+        return Failed;
+    }
+    data::Session& s = data::session();
+    s.serverName = QStringLiteral("(local)");
+    if (!data::OpenHostConnections() || !fillHostDatabases(context) ||
+        !fillProgramDatabases(context))
+        return Failed;
+
+    context.out
+        << QStringLiteral(
+               "Demo installation ready in %1\n"
+               "  C:  %2 (host top folder C:\\ZTK3)\n"
+               "  D:  %3 (server drive of (local))\n"
+               "  A:  %1/floppy (removable)\n"
+               "Users: 1 管理者, 2 山田, 3 佐藤 (see docs/cli.md for their demo passwords).\n"
+               "Use it with:  export ZTK_HOME=%1")
+               .arg(home, driveC, serverRoot)
+        << Qt::endl;
+    return Success;
+}
+
+} // namespace
+
+QList<Command> demoCommands() {
+    return {
+        {QStringLiteral("demo"),
+         QStringLiteral("Build a complete demo installation in a folder (its ZTK_HOME)."),
+         [](QCommandLineParser& parser) {
+             parser.addPositionalArgument(QStringLiteral("DIR"),
+                                          QStringLiteral("Folder for the demo installation."));
+             parser.addOption({QStringLiteral("force"),
+                               QStringLiteral("Rebuild an existing demo installation.")});
+         },
+         buildDemo},
+    };
+}
+
+} // namespace zelbor::ctl

@@ -1,0 +1,150 @@
+#include "Command.h"
+#include "data/Connections.h"
+#include "data/Provisioning.h"
+#include "data/Session.h"
+#include "data/Users.h"
+
+namespace zelbor::ctl {
+namespace {
+
+const QCommandLineOption serverOption(QStringLiteral("server"),
+                                      QStringLiteral("Server name (default (local))."),
+                                      QStringLiteral("NAME"), QStringLiteral("(local)"));
+const QCommandLineOption
+    hostVersionOption(QStringLiteral("host-version"),
+                      QStringLiteral("Host generation: 0 for Ver.3 (default), 1 for Ver.4."),
+                      QStringLiteral("N"), QStringLiteral("0"));
+
+void declareServer(QCommandLineParser& parser) {
+    parser.addOption(serverOption);
+    parser.addOption(hostVersionOption);
+}
+
+// Points the session at the server named on the command line and opens the host connections.
+bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
+    data::Session& s = data::session();
+    s.serverName = parser.value(serverOption);
+    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
+    if (data::OpenHostConnections())
+        return true;
+    context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
+    for (const data::DbError& error : data::hostUserConnection().errors())
+        context.err << QStringLiteral("  ") << error.description << Qt::endl;
+    return false;
+}
+
+int serverInit(const QCommandLineParser& parser, CommandContext& context) {
+    const QString name = parser.value(serverOption);
+    const QString root = parser.isSet(QStringLiteral("root")) ? parser.value(QStringLiteral("root"))
+                                                              : data::defaultServerRoot(name);
+    QString error;
+    const auto server = data::initServer(name, root, &error);
+    if (!server ||
+        !data::ensureHostDatabases(
+            *server, static_cast<quint8>(parser.value(hostVersionOption).toUInt()), &error)) {
+        context.err << QStringLiteral("server init failed: ") << error << Qt::endl;
+        return Failed;
+    }
+    context.out << QStringLiteral("server %1 at %2").arg(server->name(), server->root())
+                << Qt::endl;
+    for (const QString& database : server->databaseNames())
+        context.out << QStringLiteral("  ") << database << Qt::endl;
+    return Success;
+}
+
+int serverInfo(const QCommandLineParser& parser, CommandContext& context) {
+    data::DbError error;
+    const auto server = data::FolderServer::find(parser.value(serverOption), &error);
+    if (!server) {
+        context.err << error.description << Qt::endl;
+        return Failed;
+    }
+    server->forgetDeadSessions();
+    context.out << QStringLiteral("server %1 at %2\ndatabases:").arg(server->name(), server->root())
+                << Qt::endl;
+    for (const QString& database : server->databaseNames()) {
+        const auto files = server->databaseFiles(database);
+        context.out << QStringLiteral("  %1  (%2)").arg(database, files ? files->data : QString())
+                    << Qt::endl;
+        for (const auto& session : server->sessions(database))
+            context.out << QStringLiteral("      session %1 of process %2 (%3)")
+                               .arg(session.spid)
+                               .arg(session.pid)
+                               .arg(session.status)
+                        << Qt::endl;
+    }
+    return Success;
+}
+
+int listUsers(const QCommandLineParser& parser, CommandContext& context) {
+    if (!connectHost(parser, context))
+        return Failed;
+    const auto users = data::ReadAllUsers();
+    const auto locks = data::ReadAllLocks();
+    if (!users || !locks) {
+        context.err << QStringLiteral("cannot read the user directory") << Qt::endl;
+        return Failed;
+    }
+    context.out << QStringLiteral("users (NO  name  authority):") << Qt::endl;
+    for (const data::UserRecord& user : *users)
+        context.out
+            << QStringLiteral("  %1  %2  %3").arg(user.number).arg(user.name, user.authority)
+            << Qt::endl;
+    context.out << QStringLiteral("exclusive-use records (user  status  database  level):")
+                << Qt::endl;
+    for (const data::LockRecord& lock : *locks)
+        context.out << QStringLiteral("  %1  %2  %3  %4")
+                           .arg(lock.userNumber)
+                           .arg(lock.status)
+                           .arg(lock.database, lock.level)
+                    << Qt::endl;
+    return Success;
+}
+
+int clearLocks(const QCommandLineParser& parser, CommandContext& context) {
+    const bool all = parser.isSet(QStringLiteral("all"));
+    bool ok = false;
+    const qint32 user = parser.value(QStringLiteral("user")).toInt(&ok);
+    if (all == (ok && parser.isSet(QStringLiteral("user"))) || (!all && user <= 0)) {
+        context.err << QStringLiteral("give either --user N or --all") << Qt::endl;
+        return Usage;
+    }
+    if (!connectHost(parser, context))
+        return Failed;
+    if (!data::ClearLocks(all ? 0 : user)) {
+        context.err << QStringLiteral("排他情報のクリアに失敗しました。") << Qt::endl;
+        return Failed;
+    }
+    return Success;
+}
+
+} // namespace
+
+QList<Command> serverCommands() {
+    return {
+        {QStringLiteral("server init"),
+         QStringLiteral("Create a server (or complete one) with the program's databases."),
+         [](QCommandLineParser& parser) {
+             declareServer(parser);
+             parser.addOption({QStringLiteral("root"), QStringLiteral("Root folder of the server."),
+                               QStringLiteral("DIR")});
+         },
+         serverInit},
+        {QStringLiteral("server info"), QStringLiteral("List a server's databases and sessions."),
+         declareServer, serverInfo},
+        {QStringLiteral("users"),
+         QStringLiteral("List the users and exclusive-use records of a server."), declareServer,
+         listUsers},
+        {QStringLiteral("locks clear"),
+         QStringLiteral("Clear exclusive-use records of one user or of everybody."),
+         [](QCommandLineParser& parser) {
+             declareServer(parser);
+             parser.addOption(
+                 {QStringLiteral("user"), QStringLiteral("User number."), QStringLiteral("N")});
+             parser.addOption({QStringLiteral("all"), QStringLiteral("Every user's records.")});
+         },
+         clearLocks},
+    };
+}
+
+} // namespace zelbor::ctl

@@ -3,6 +3,7 @@
 #include "data/Connections.h"
 #include "data/Provisioning.h"
 #include "data/Session.h"
+#include "data/UnitMap.h"
 
 #include <QFile>
 #include <QProcess>
@@ -216,4 +217,19 @@ TEST(ServerAdmin, CountUserTableAndDeleteAllRows) {
                      .matchPrefix = true});
     EXPECT_FALSE(DeleteAllRows(master, QStringLiteral("無いTBL")));
     setMessageService(nullptr);
+}
+
+TEST(UnitMap, FirstPairInCodeOrderWinsAndUnknownUnitsPassThrough) {
+    test::TestServer server;
+    ASSERT_TRUE(OpenMasterConnections());
+    ASSERT_TRUE(masterConnection().execute(
+        QStringLiteral("INSERT INTO 単位TBL VALUES (10, 'ｍ2', 'second'), (2, 'ｍ2', 'm2'), (3, "
+                       "'㎡', 'm2'), (4, NULL, 'x')")));
+    const auto units = UnitMap::load(masterConnection());
+    ASSERT_TRUE(units.has_value());
+    EXPECT_EQ(units->ribcUnitOf(QStringLiteral("ｍ2")), QStringLiteral("m2"));
+    EXPECT_EQ(units->ribcUnitOf(QStringLiteral("ｍ2 ")), QStringLiteral("ｍ2 "));
+    EXPECT_EQ(units->quelmarUnitOf(QStringLiteral("m2")), QStringLiteral("ｍ2"));
+    EXPECT_EQ(units->quelmarUnitOf(QStringLiteral("x")), QString());
+    EXPECT_EQ(units->ribcUnitOf(QStringLiteral("式")), QStringLiteral("式"));
 }

@@ -219,6 +219,7 @@ QStringList conversionMasterStatements() {
         QStringLiteral("CREATE INDEX 変換TBL_キー ON 変換TBL (R3_分類コード, R3_QUELMAR部位名2, "
                        "R3_QUELMAR名称12, R3_QUELMAR名称22, R3_QUELMAR摘要12, R3_QUELMAR摘要22, "
                        "R3_QUELMAR摘要32, R3_QUELMAR単位2)"),
+        conversionSearchIndexStatement(),
         QStringLiteral(
             "CREATE TABLE 単位TBL (コード INTEGER, QUELMAR_単位名 TEXT, RIBC_単位名 TEXT)"),
         QStringLiteral("CREATE TABLE RIBC単位TBL (コード INTEGER, RIBC_単位名 TEXT)"),
@@ -272,6 +273,13 @@ const QList<ColumnDef>& breakdownColumns() {
 const QList<ColumnDef>& workTableColumns() {
     static const QList<ColumnDef> columns = makeWorkTableColumns();
     return columns;
+}
+
+QString conversionSearchIndexStatement() {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS 変換TBL_検索用 ON 変換TBL ("
+                          "(R3_QUELMAR部位名2 || R3_QUELMAR名称12 || R3_QUELMAR名称22), "
+                          "(R3_QUELMAR摘要12 || R3_QUELMAR摘要22 || R3_QUELMAR摘要32), "
+                          "R3_QUELMAR単位2, R3_分類コード)");
 }
 
 QStringList schemaStatements(DatabaseKind kind) {

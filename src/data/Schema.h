@@ -33,6 +33,11 @@ const QList<ColumnDef>& workTableColumns();
 
 QStringList schemaStatements(DatabaseKind kind);
 
+// The index that lets the code assignment find 変換TBL entries by the joined search keys the
+// work rows carry (名称検索用, 摘要検索用, 単位検索用). Conversion master databases made before it
+// existed get it when an import first needs it, so the statement creates it only when missing.
+QString conversionSearchIndexStatement();
+
 // Creates a database file with the kind's tables (and the rows every installation has).
 // False with a description when the file exists or cannot be written.
 bool createDatabaseFile(const QString& dataFile, DatabaseKind kind, QString* error = nullptr);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Interaction.h"
+
+#include <QString>
+
+// A work database's name and files, and making one from the template pair or removing it.
+namespace zelbor::import {
+
+struct WorkDatabase {
+    QString name; // "C30R_" + the work name
+
+    // The files as this PC reaches them (below serverRoot) and as the server sees them (below
+    // serverDrive).
+    QString dataFile() const;
+    QString logFile() const;
+    QString serverDataFile() const;
+    QString serverLogFile() const;
+};
+
+WorkDatabase workDatabaseFor(const QString& workName);
+
+// The program's own databases share the "C30R_" prefix; no work database may take their names.
+bool isReservedDatabaseName(const QString& database);
+
+// Ends this process's sessions on it and detaches it. A failure other than the server's command
+// error (which includes "no such database") is shown with the title "detach_Proc".
+void detachWorkDatabase(const QString& database, Prompter& prompter);
+
+// Detaches the database and deletes its files, whatever fails on the way.
+void removeWorkDatabase(const WorkDatabase& work, Prompter& prompter);
+
+// Copies the template pair "C30R_RIBC変換ワーク" to the work database's files and attaches them.
+// On failure nothing of it is left and the returned text says what went wrong.
+std::optional<QString> createWorkDatabase(const WorkDatabase& work);
+
+} // namespace zelbor::import

@@ -279,10 +279,11 @@ const QList<ColumnDef>& workTableColumns() {
 }
 
 QString conversionSearchIndexStatement() {
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS 変換TBL_検索用 ON 変換TBL ("
-                          "(R3_QUELMAR部位名2 || R3_QUELMAR名称12 || R3_QUELMAR名称22), "
-                          "(R3_QUELMAR摘要12 || R3_QUELMAR摘要22 || R3_QUELMAR摘要32), "
-                          "R3_QUELMAR単位2, R3_分類コード)");
+    return QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS 変換TBL_検索用 ON 変換TBL ("
+        "CAST(R3_QUELMAR部位名2 || R3_QUELMAR名称12 || R3_QUELMAR名称22 AS TEXT), "
+        "CAST(R3_QUELMAR摘要12 || R3_QUELMAR摘要22 || R3_QUELMAR摘要32 AS TEXT), R3_QUELMAR単位2, "
+        "R3_分類コード)");
 }
 
 QStringList schemaStatements(DatabaseKind kind) {

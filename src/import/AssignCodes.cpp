@@ -24,9 +24,13 @@ QVariantList codeValues(const QList<qint16>& chosen) {
     return values;
 }
 
+} // namespace
+
 // The winning entry per work row in a range of rowids: the master ranked first, then the code
-// that sorts last. The joined keys meet the master's expression index.
-QString updateStatement(qsizetype chosenCount) {
+// that sorts last. The joined keys meet the master's expression index (the CASTs give both sides
+// text affinity, without which the index cannot serve); the unary plus keeps the planner from
+// reaching entries through the master code alone.
+QString codeAssignmentStatement(qsizetype chosenCount) {
     const QString& m = data::names::conversionMaster;
     const QString conversions = data::qualifiedName(m, QStringLiteral("変換TBL"));
     const QString masters = data::qualifiedName(m, QStringLiteral("分類TBL"));
@@ -47,17 +51,20 @@ QString updateStatement(qsizetype chosenCount) {
                "FROM 変換ワークTBL AS w JOIN ") +
            conversions +
            QStringLiteral(
-               " AS t ON t.R3_QUELMAR部位名2 || t.R3_QUELMAR名称12 || t.R3_QUELMAR名称22 = "
-               "w.名称検索用 AND t.R3_QUELMAR摘要12 || t.R3_QUELMAR摘要22 || t.R3_QUELMAR摘要32 = "
-               "w.摘要検索用 AND t.R3_QUELMAR単位2 = w.単位検索用 LEFT JOIN ") +
+               " AS t ON CAST(t.R3_QUELMAR部位名2 || t.R3_QUELMAR名称12 || t.R3_QUELMAR名称22 "
+               "AS TEXT) = w.名称検索用 AND CAST(t.R3_QUELMAR摘要12 || t.R3_QUELMAR摘要22 || "
+               "t.R3_QUELMAR摘要32 AS TEXT) = w.摘要検索用 AND t.R3_QUELMAR単位2 = w.単位検索用 "
+               "LEFT JOIN ") +
            masters + QStringLiteral(" AS b ON b.R4_コード = t.R3_分類コード LEFT JOIN ") + names +
            QStringLiteral(" AS n ON n.R2_分類コード = t.R3_分類コード AND "
                           "n.R2_RIBCコード = t.R3_RIBCコード "
-                          "WHERE w.rowid BETWEEN ? AND ? AND t.R3_分類コード IN (") +
+                          "WHERE w.rowid BETWEEN ? AND ? AND +t.R3_分類コード IN (") +
            placeholders(chosenCount) +
            QStringLiteral(")) AS winner WHERE 変換ワークTBL.rowid = winner.workRow AND "
                           "winner.rank = 1");
 }
+
+namespace {
 
 bool anyEntries(data::Connection& master, const QList<qint16>& chosen) {
     const auto count = master.scalar(QStringLiteral("SELECT COUNT(R3_RIBCコード) FROM 変換TBL "
@@ -76,7 +83,7 @@ bool updateInSteps(data::Connection& work, const QList<qint16>& chosen, const Pr
     const qint64 first = range->value(0).toLongLong();
     const qint64 last = range->value(1).toLongLong();
     range.reset();
-    auto update = work.prepare(updateStatement(chosen.size()));
+    auto update = work.prepare(codeAssignmentStatement(chosen.size()));
     if (!update)
         return false;
     const qint64 total = last - first + 1;

@@ -21,4 +21,8 @@ namespace zelbor::import {
 bool assignCodes(data::Connection& master, data::Connection& work, const QList<qint16>& chosen,
                  const Progress& progress);
 
+// The update behind it, for a range of rowids (two values) and the chosen master codes; exposed
+// so its plan can be checked.
+QString codeAssignmentStatement(qsizetype chosenCount);
+
 } // namespace zelbor::import

@@ -1,0 +1,218 @@
+#include "import/ImportProject.h"
+
+#include "data/Connections.h"
+#include "data/Session.h"
+#include "data/Users.h"
+#include "import/ConvertProject.h"
+#include "import/ImportMessages.h"
+#include "import/NameComposer.h"
+#include "import/WorkDatabase.h"
+#include "platform/FileServices.h"
+#include "shell/TextUtil.h"
+
+namespace zelbor::import {
+namespace {
+
+using data::lockstatus::importing;
+
+void showError(Prompter& prompter, const QString& text) {
+    prompter.inform(text, MessageIcon::Error);
+}
+
+QString numberAndDescription(const data::DbError& error) {
+    return QString::number(error.number) + QStringLiteral("  ") + error.description;
+}
+
+// Both records of the import go, each failure told; records that do not exist go quietly.
+void releaseBoth(const QString& projectDatabase, const QString& workDatabase, Prompter& prompter) {
+    if (!data::ReleaseLock(projectDatabase, importing))
+        showError(prompter, messages::projectUnlockFailed);
+    if (!data::ReleaseLock(workDatabase, importing))
+        showError(prompter, messages::workUnlockFailed);
+}
+
+// Whether the project's database can be reached and its breakdown read.
+bool projectIsReadable(const QString& projectDatabase, Prompter& prompter) {
+    data::Connection project;
+    if (!project.open(data::session().serverName, projectDatabase)) {
+        const data::DbError error = project.errors().value(0);
+        showError(prompter, error.number == data::dberror::providerError
+                                ? messages::cannotConnectProject
+                                : numberAndDescription(error));
+        return false;
+    }
+    if (project.select(QStringLiteral("SELECT * FROM 内訳明細 LIMIT 1")))
+        return true;
+    const data::DbError error = project.errors().value(0);
+    showError(prompter, error.number == data::dberror::commandError ? messages::cannotOpenBreakdown
+                                                                    : numberAndDescription(error));
+    return false;
+}
+
+bool validWorkName(const QString& workName, Prompter& prompter) {
+    if (isBlank(workName)) {
+        showError(prompter, messages::workNameMissing);
+        return false;
+    }
+    const QString database = workDatabaseFor(workName).name;
+    if (shell::HasForbiddenNameChar(workName, 0) || !data::isValidDatabaseName(database)) {
+        showError(prompter, messages::forbiddenWorkName);
+        return false;
+    }
+    if (isReservedDatabaseName(database)) {
+        showError(prompter, messages::reservedWorkName);
+        return false;
+    }
+    return true;
+}
+
+enum class Overwrite { No, Yes, Refused };
+
+Overwrite askOverwrite(const WorkDatabase& work, Prompter& prompter) {
+    if (!platform::files::isFile(work.dataFile()) && !data::DatabaseExists(work.name))
+        return Overwrite::No;
+    return prompter.confirm(messages::overwriteWork, MessageIcon::Question) ? Overwrite::Yes
+                                                                            : Overwrite::Refused;
+}
+
+bool takeRecords(const QString& projectDatabase, const QString& workDatabase, Prompter& prompter) {
+    if (data::IsLockedByOthers(projectDatabase, 0, QString()) == 1) {
+        prompter.inform(messages::projectInUse);
+        return false;
+    }
+    if (!data::TakeLock(projectDatabase, importing, QString())) {
+        showError(prompter, messages::projectLockFailed);
+        return false;
+    }
+    if (data::IsLockedByOthers(workDatabase, 0, QString()) == 1) {
+        prompter.inform(messages::workInUse);
+        data::ReleaseLock(projectDatabase, importing);
+        return false;
+    }
+    if (!data::TakeLock(workDatabase, importing, QString())) {
+        showError(prompter, messages::workLockFailed);
+        data::ReleaseLock(projectDatabase, importing);
+        return false;
+    }
+    return true;
+}
+
+// The list's order becomes every master's R4_出力順, ticked or not.
+bool storePriorities(const QList<MasterChoice>& masters) {
+    data::Connection& master = data::masterConnection();
+    if (!master.transaction())
+        return false;
+    auto update =
+        master.prepare(QStringLiteral("UPDATE 分類TBL SET R4_出力順 = ? WHERE R4_コード = ?"));
+    for (qsizetype j = 0; update && j < masters.size(); ++j) {
+        update->bindValue(0, int(j + 1));
+        update->bindValue(1, masters[j].code);
+        if (!master.run(*update)) {
+            update.reset();
+            break;
+        }
+    }
+    if (update && master.commit())
+        return true;
+    const QList<data::DbError> errors = master.errors();
+    master.rollback();
+    for (const data::DbError& error : errors)
+        master.addError(error);
+    return false;
+}
+
+QList<qint16> tickedCodes(const QList<MasterChoice>& masters) {
+    QList<qint16> codes;
+    for (const MasterChoice& choice : masters) {
+        if (choice.ticked)
+            codes.append(choice.code);
+    }
+    return codes;
+}
+
+// Runs with both records held and the work database created.
+bool checkAndConvert(const ImportRequest& request, const QString& projectDatabase,
+                     const WorkDatabase& work, Prompter& prompter, const Progress& progress,
+                     ImportOutcome& outcome) {
+    outcome.check = checkProject(
+        {projectDatabase, work.name, request.quantitySet, request.rounding}, prompter, progress);
+    const bool goOn = outcome.check.completed &&
+                      (outcome.check.level == 0 ||
+                       (outcome.check.level == 1 &&
+                        prompter.confirm(messages::continueWithWarnings, MessageIcon::Question)));
+    if (!goOn)
+        return false;
+    const ConversionOutcome conversion =
+        convertProject({projectDatabase, work.name, tickedCodes(request.masters),
+                        request.quantitySet, request.rounding},
+                       prompter, progress);
+    outcome.rowsWritten = conversion.rowsWritten;
+    if (!conversion.ok)
+        showError(prompter, messages::conversionAbandoned);
+    return conversion.ok;
+}
+
+} // namespace
+
+ImportOutcome importProject(const ImportRequest& request, Prompter& prompter,
+                            const Progress& progress) {
+    ImportOutcome outcome;
+    if (isBlank(request.projectName)) {
+        showError(prompter, messages::projectNotChosen);
+        return outcome;
+    }
+    const QString projectDatabase = data::session().projectDatabase(request.projectName);
+    const WorkDatabase work = workDatabaseFor(request.workName);
+    if (!projectIsReadable(projectDatabase, prompter)) {
+        releaseBoth(projectDatabase, work.name, prompter);
+        return outcome;
+    }
+    if (!validWorkName(request.workName, prompter))
+        return outcome;
+    const Overwrite overwrite = askOverwrite(work, prompter);
+    if (overwrite == Overwrite::Refused)
+        return outcome;
+    if (tickedCodes(request.masters).isEmpty() &&
+        !prompter.confirm(messages::noMasterChosen, MessageIcon::Question))
+        return outcome;
+    if (!takeRecords(projectDatabase, work.name, prompter))
+        return outcome;
+    if (!storePriorities(request.masters)) {
+        data::ReportDatabaseErrors(data::masterConnection());
+        releaseBoth(projectDatabase, work.name, prompter);
+        return outcome;
+    }
+    if (overwrite == Overwrite::Yes)
+        removeWorkDatabase(work, prompter);
+    if (const auto failure = createWorkDatabase(work)) {
+        showError(prompter, messages::cannotCreateWork(*failure));
+        releaseBoth(projectDatabase, work.name, prompter);
+        return outcome;
+    }
+    outcome.workDatabase = work.name;
+    if (!checkAndConvert(request, projectDatabase, work, prompter, progress, outcome)) {
+        removeWorkDatabase(work, prompter);
+        releaseBoth(projectDatabase, work.name, prompter);
+        return outcome;
+    }
+    outcome.finished = true;
+    outcome.projectReleased = data::ReleaseLock(projectDatabase, importing);
+    if (!outcome.projectReleased)
+        showError(prompter, messages::projectUnlockFailed);
+    return outcome;
+}
+
+std::optional<WorkSummary> summarizeWork(const QString& workDatabase) {
+    data::Connection work;
+    if (!work.open(data::session().serverName, workDatabase))
+        return std::nullopt;
+    auto query = work.select(QStringLiteral(
+        "SELECT COUNT(*), SUM(データ種別 IN ('M', 'B')), "
+        "SUM(データ種別 IN ('M', 'B') AND TRIM(RIBCコード) <> '') FROM 変換ワークTBL"));
+    if (!query || !query->next())
+        return std::nullopt;
+    return WorkSummary{query->value(0).toLongLong(), query->value(1).toLongLong(),
+                       query->value(2).toLongLong()};
+}
+
+} // namespace zelbor::import

@@ -1,0 +1,232 @@
+#include "import/ProjectCheck.h"
+
+#include "data/Connections.h"
+#include "data/ProjectWalk.h"
+#include "data/Session.h"
+#include "import/ErrorList.h"
+#include "import/ImportMessages.h"
+#include "import/NameComposer.h"
+#include "platform/FileServices.h"
+
+namespace zelbor::import {
+namespace {
+
+using data::BreakdownRow;
+using data::WalkStep;
+
+const data::Money priceLimit = data::Money::fromInteger(1'000'000'000);
+
+class Checker {
+public:
+    Checker(const CheckRequest& request, Prompter& prompter, const Progress& progress,
+            data::ProjectHandle& project, data::Connection& work)
+        : request_(request), prompter_(prompter), progress_(progress), project_(project),
+          work_(work), findings_(work) {}
+
+    data::WalkHooks hooks() {
+        return {[this](const data::WalkPoint&) { return startOfLevel(); },
+                [this](const data::WalkPoint& point) { return eachRow(point); }, nullptr};
+    }
+
+    CheckOutcome& outcome() { return outcome_; }
+
+private:
+    WalkStep startOfLevel() {
+        outcome_.completed = true;
+        if (depthChecked_)
+            return WalkStep::Continue;
+        // The project does not change during the walk, so one look settles every level.
+        depthChecked_ = true;
+        auto tooDeep = project_.connection().select(
+            QStringLiteral("SELECT 階層コード１, データ種別 FROM 内訳明細 WHERE 階層コード１ >= 4 "
+                           "AND データ種別 >= 'S' LIMIT 1"));
+        if (!tooDeep)
+            return fail([this] { data::ReportDatabaseErrors(project_.connection()); });
+        if (!tooDeep->next())
+            return WalkStep::Continue;
+        return fail(
+            [this] { prompter_.inform(messages::tooManySummaryLevels, MessageIcon::Error); });
+    }
+
+    template <typename Report> WalkStep fail(Report report) {
+        report();
+        outcome_.level = 2;
+        outcome_.completed = false;
+        return WalkStep::End;
+    }
+
+    WalkStep eachRow(const data::WalkPoint& point) {
+        if (point.visited <= point.total)
+            progress_.setValue(int(point.visited), int(point.total));
+        const BreakdownRow& row = point.row();
+        if (row.kind == QLatin1String("S")) {
+            updateSummaryNames(row);
+            return WalkStep::Continue;
+        }
+        if (row.kind != QLatin1String("M") && row.kind != QLatin1String("B"))
+            return WalkStep::Continue;
+        if (!applyRules(row))
+            return fail([this] { data::ReportDatabaseErrors(work_); });
+        if (isSheetParent(row))
+            sheetParent_ = {trimBlanks(row.partName),
+                            trimBlanks(row.nameUpper) + trimBlanks(row.nameLower),
+                            trimBlanks(row.specUpper) + trimBlanks(row.specLower)};
+        return WalkStep::Continue;
+    }
+
+    static bool isSheetParent(const BreakdownRow& row) {
+        return row.kind == QLatin1String("M") && row.childKind == QLatin1String("B");
+    }
+
+    void updateSummaryNames(const BreakdownRow& row) {
+        const int level = row.ownKey.level;
+        if (level < 1 || level > 3)
+            return;
+        summaryNames_[level - 1] = row.partName;
+        for (int i = level; i < 3; ++i)
+            summaryNames_[i].clear();
+    }
+
+    bool applyRules(const BreakdownRow& row) {
+        const data::PriceSet& set = row.sets[request_.quantitySet - 1];
+        if (hasMoreThanTwoDecimals(set.quantity) &&
+            !record(row, QStringLiteral("Q"), false, QStringLiteral("数量"),
+                    messages::thirdDecimal(request_.rounding)))
+            return false;
+        const data::Money price = set.unitPrice < data::Money() ? -set.unitPrice : set.unitPrice;
+        if (price >= priceLimit && !record(row, QStringLiteral("U"), true, QStringLiteral("単価"),
+                                           messages::unitPriceTooLarge))
+            return false;
+        const bool oneLumpSum = trimBlanks(set.unit) == QLatin1String("式") &&
+                                set.quantity == data::Money::fromInteger(1);
+        if (isSheetParent(row) && !oneLumpSum &&
+            !record(row, QStringLiteral("B"), false, QStringLiteral("数量・単位"),
+                    messages::sheetParentNotLumpSum))
+            return false;
+        return true;
+    }
+
+    bool record(const BreakdownRow& row, const QString& kind, bool error, const QString& item,
+                const QString& message) {
+        const data::PriceSet& set = row.sets[request_.quantitySet - 1];
+        Finding finding;
+        finding.summaryNames = summaryNames_;
+        if (row.kind == QLatin1String("B"))
+            finding.sheetParent = sheetParent_;
+        finding.outputOrder = row.position();
+        finding.partName = trimBlanks(row.partName);
+        finding.nameUpper = trimBlanks(row.nameUpper);
+        finding.nameLower = trimBlanks(row.nameLower);
+        finding.specUpper = trimBlanks(row.specUpper);
+        finding.specLower = trimBlanks(row.specLower);
+        finding.quantity = set.quantity;
+        finding.unit = trimBlanks(set.unit);
+        finding.unitPrice = set.unitPrice;
+        finding.amount = set.amount;
+        finding.remarksUpper = trimBlanks(row.remarksUpper);
+        finding.remarksLower = trimBlanks(row.remarksLower);
+        finding.kind = kind;
+        finding.level = error ? QStringLiteral("E") : QStringLiteral("W");
+        finding.item = item;
+        finding.message = message;
+        if (!findings_.write(finding))
+            return false;
+        if (error) {
+            ++outcome_.errors;
+            outcome_.level = 2;
+        } else {
+            ++outcome_.warnings;
+            outcome_.level = std::max(outcome_.level, 1);
+        }
+        return true;
+    }
+
+    const CheckRequest& request_;
+    Prompter& prompter_;
+    const Progress& progress_;
+    data::ProjectHandle& project_;
+    data::Connection& work_;
+    FindingWriter findings_;
+    CheckOutcome outcome_;
+    bool depthChecked_ = false;
+    std::array<QString, 3> summaryNames_;
+    std::array<QString, 3> sheetParent_;
+};
+
+bool writeErrorList(data::Connection& work, const QString& path, Prompter& prompter,
+                    const Progress& progress) {
+    const auto csv = errorListCsv(work, progress);
+    if (!csv) {
+        data::ReportDatabaseErrors(work);
+        return false;
+    }
+    const platform::FileError error = platform::files::writeAll(path, *csv);
+    if (error == platform::FileError::None)
+        return true;
+    prompter.inform(messages::cannotWriteErrorList(path, platform::describe(error)),
+                    MessageIcon::Error);
+    return false;
+}
+
+CheckOutcome walkAndRecord(const CheckRequest& request, Prompter& prompter,
+                           const Progress& progress, data::ProjectHandle& project) {
+    CheckOutcome failed{2, false, 0, 0, {}};
+    data::Connection& work = data::workConnection();
+    if (!data::OpenWorkConnection(request.workDatabase) ||
+        !work.execute(QStringLiteral("DELETE FROM エラーTBL"))) {
+        data::ReportDatabaseErrors(work);
+        return failed;
+    }
+    const auto rows = project.countRows();
+    if (!rows)
+        return failed;
+    if (*rows == 0) {
+        prompter.inform(messages::emptyBreakdown, MessageIcon::Error);
+        return {0, false, 0, 0, {}};
+    }
+    progress.setCaption(messages::checkCaption);
+    progress.setValue(0, int(*rows));
+    if (!work.transaction()) {
+        data::ReportDatabaseErrors(work);
+        return failed;
+    }
+    Checker checker(request, prompter, progress, project, work);
+    const data::WalkResult walk = data::walkProject(project, checker.hooks(), *rows);
+    if (!work.commit()) {
+        data::ReportDatabaseErrors(work);
+        return failed;
+    }
+    CheckOutcome& outcome = checker.outcome();
+    if (walk.outcome == data::WalkOutcome::Failed) {
+        prompter.inform(messages::cannotReadBreakdown(project.failure()), MessageIcon::Error);
+        outcome.level = 2;
+        outcome.completed = false;
+        return outcome;
+    }
+    if (outcome.level == 0 || !outcome.completed)
+        return outcome;
+    const QString path = data::session().hostTopPath + QLatin1Char('\\') + errorListFileName;
+    if (writeErrorList(work, path, prompter, progress))
+        outcome.errorListPath = path;
+    prompter.inform(outcome.level == 1 ? messages::checkWarnings(data::session().hostTopPath)
+                                       : messages::checkErrors(data::session().hostTopPath),
+                    MessageIcon::Error);
+    return outcome;
+}
+
+} // namespace
+
+CheckOutcome checkProject(const CheckRequest& request, Prompter& prompter,
+                          const Progress& progress) {
+    data::ProjectHandle project;
+    if (!project.openProject(request.projectDatabase)) {
+        prompter.inform(messages::cannotOpenProject(project.failure()), MessageIcon::Error);
+        return {2, false, 0, 0, {}};
+    }
+    CheckOutcome outcome = walkAndRecord(request, prompter, progress, project);
+    project.closeProject();
+    data::CloseWorkConnection();
+    return outcome;
+}
+
+} // namespace zelbor::import

@@ -97,7 +97,7 @@ private:
         if (price >= priceLimit && !record(row, QStringLiteral("U"), true, QStringLiteral("単価"),
                                            messages::unitPriceTooLarge))
             return false;
-        const bool oneLumpSum = trimBlanks(set.unit) == QLatin1String("式") &&
+        const bool oneLumpSum = trimBlanks(set.unit) == QStringLiteral("式") &&
                                 set.quantity == data::Money::fromInteger(1);
         if (isSheetParent(row) && !oneLumpSum &&
             !record(row, QStringLiteral("B"), false, QStringLiteral("数量・単位"),

@@ -98,21 +98,22 @@ QByteArray* CompoundFile::rootStream(const QByteArray& name) {
     return nullptr;
 }
 
-std::optional<QByteArray> CompoundFile::serialize() const {
+bool CompoundFile::serialize(const std::function<void(const QByteArray&)>& consume) const {
     GsfPtr<GsfOutput> sink(gsf_output_memory_new());
     GsfPtr<GsfOutfile> outfile(gsf_outfile_msole_new(sink.get()));
     if (!outfile)
-        return std::nullopt;
+        return false;
     if (root_.classId.size() == classIdSize)
         gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(outfile.get()),
                                        reinterpret_cast<const guint8*>(root_.classId.constData()));
     const bool written = writeChildren(outfile.get(), root_);
     if (!gsf_output_close(GSF_OUTPUT(outfile.get())) || !written)
-        return std::nullopt;
-    const gsf_off_t size = gsf_output_size(sink.get());
-    return QByteArray(
+        return false;
+    // The workbook may take megabytes: lend libgsf's buffer instead of copying it.
+    consume(QByteArray::fromRawData(
         reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()))),
-        qsizetype(size));
+        qsizetype(gsf_output_size(sink.get()))));
+    return true;
 }
 
 } // namespace zelbor::platform::xls

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <functional>
 #include <optional>
 
 // An OLE2 compound file held in memory: its storages and streams as read through libgsf, so
@@ -16,8 +17,9 @@ public:
     // A stream directly below the root, found by its exact name; null when there is none.
     QByteArray* rootStream(const QByteArray& name);
 
-    // The whole file; nullopt when libgsf fails to write it.
-    std::optional<QByteArray> serialize() const;
+    // Builds the whole file and hands it to `consume` (the bytes live only during the call);
+    // false when libgsf fails to build it.
+    bool serialize(const std::function<void(const QByteArray&)>& consume) const;
 
     struct Entry {
         QByteArray name; // UTF-8, as libgsf gives it

@@ -27,6 +27,7 @@ constexpr quint16 rowFlagGhostDirty = 0x0080;
 constexpr quint16 rowFlagsDefault = 0x0100;
 constexpr int rowsPerBlock = 32;
 
+// Sixteen bytes, as a sheet may hold a million of them.
 struct Cell {
     enum Kind : quint8 { Blank, Number, Text, Raw };
 
@@ -34,11 +35,51 @@ struct Cell {
     quint16 column = 0;
     quint16 xf = 0;
     Kind kind = Blank;
-    double number = 0;
-    quint32 index = 0; // SST index of a text, or the index of a raw cell's records
+    union {
+        double number = 0;
+        quint32 index; // SST index of a text, or the index of a raw cell's records
+    };
+
+    static Cell make(quint16 row, quint16 column, quint16 xf, Kind kind) {
+        Cell cell;
+        cell.row = row;
+        cell.column = column;
+        cell.xf = xf;
+        cell.kind = kind;
+        return cell;
+    }
+    static Cell withNumber(quint16 row, quint16 column, quint16 xf, double number) {
+        Cell cell = make(row, column, xf, Number);
+        cell.number = number;
+        return cell;
+    }
+    static Cell withIndex(quint16 row, quint16 column, quint16 xf, Kind kind, quint32 index) {
+        Cell cell = make(row, column, xf, kind);
+        cell.index = index;
+        return cell;
+    }
 
     quint32 key() const { return quint32(row) << 16 | column; }
 };
+
+// A QList grows in place (realloc) where a vector would copy: a sheet's cells take megabytes.
+using Cells = QList<Cell>;
+
+bool keyLess(const Cell& a, const Cell& b) {
+    return a.key() < b.key();
+}
+
+// Sorts by position; of the cells written to one position the last one stays.
+Cells sortedLastWins(Cells cells) {
+    std::stable_sort(cells.begin(), cells.end(), keyLess);
+    Cells unique;
+    unique.reserve(cells.size());
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i + 1 == cells.size() || cells[i + 1].key() != cells[i].key())
+            unique.append(cells[i]);
+    }
+    return unique;
+}
 
 // A cell record kept as it was (formulas with the records that belong to them, old-style
 // labels, booleans and errors).
@@ -103,11 +144,12 @@ private:
     quint32 internString(const QString& text);
 
     QByteArray buildStream();
-    void appendSheet(QByteArray& out, const std::vector<Cell>& cells) const;
-    void appendCellTable(QByteArray& out, const std::vector<Cell>& cells) const;
+    void appendSheet(QByteArray& out, const Cells& cells) const;
+    void appendCellTable(QByteArray& out, const Cells& cells) const;
     void appendRow(QByteArray& out, int row, const Cell* first, const Cell* last) const;
     void appendCells(QByteArray& out, const Cell* first, const Cell* last) const;
-    std::vector<Cell> finalCells() const;
+    void write(const Cell& cell);
+    Cells finalCells() const;
 
     CompoundFile file_;
     QByteArray workbook_; // the template's stream; records point into it
@@ -130,8 +172,10 @@ private:
     std::map<int, QByteArray> rowRecords_;
     quint16 rowHeight_ = defaultRowHeight;
 
-    std::vector<Cell> cells_; // the template's first, then those written; the last one counts
-    QHash<quint32, qsizetype> templateCells_;
+    Cells templateCells_; // sorted by position
+    QHash<quint32, qsizetype> templateCellAt_;
+    Cells written_; // in the order written; of two at one position the last counts
+    bool writtenInOrder_ = true;
     QList<RawCell> rawCells_;
 };
 
@@ -277,11 +321,10 @@ WorkbookStatus XlsTemplateWriter::Impl::readSheet() {
                 }
             }
             raw.records = workbook_.sliced(record.offset, records_[last].end() - record.offset);
-            Cell cell{biff::readU16(record.data, 0), biff::readU16(record.data, 2),
-                      biff::readU16(record.data, 4), Cell::Raw};
-            cell.index = quint32(rawCells_.size());
+            templateCells_.push_back(Cell::withIndex(
+                biff::readU16(record.data, 0), biff::readU16(record.data, 2),
+                biff::readU16(record.data, 4), Cell::Raw, quint32(rawCells_.size())));
             rawCells_.append(raw);
-            cells_.push_back(cell);
             for (qsizetype j = i; j <= last; ++j)
                 consumed_[j] = true;
             i = last;
@@ -303,8 +346,9 @@ WorkbookStatus XlsTemplateWriter::Impl::readSheet() {
     if (sheetLast_ < 0 || dimensions_ < 0)
         return WorkbookStatus::failure(WorkbookError::NotAWorkbook,
                                        QStringLiteral("sheet without EOF or DIMENSIONS"));
-    for (qsizetype i = 0; i < qsizetype(cells_.size()); ++i)
-        templateCells_.insert(cells_[i].key(), i);
+    templateCells_ = sortedLastWins(std::move(templateCells_));
+    for (qsizetype i = 0; i < qsizetype(templateCells_.size()); ++i)
+        templateCellAt_.insert(templateCells_[i].key(), i);
     return WorkbookStatus::success();
 }
 
@@ -320,36 +364,37 @@ WorkbookStatus XlsTemplateWriter::Impl::readSimpleCell(const Record& record) {
     const quint16 column = biff::readU16(data, 2);
     switch (record.type) {
     case type::Blank:
-        cells_.push_back({row, column, biff::readU16(data, 4), Cell::Blank});
+        templateCells_.push_back(Cell::make(row, column, biff::readU16(data, 4), Cell::Blank));
         break;
     case type::Number:
         if (data.size() < 14)
             return shortRecord();
-        cells_.push_back(
-            {row, column, biff::readU16(data, 4), Cell::Number, biff::readF64(data, 6)});
+        templateCells_.push_back(
+            Cell::withNumber(row, column, biff::readU16(data, 4), biff::readF64(data, 6)));
         break;
     case type::Rk:
         if (data.size() < 10)
             return shortRecord();
-        cells_.push_back({row, column, biff::readU16(data, 4), Cell::Number,
-                          biff::decodeRk(biff::readU32(data, 6))});
+        templateCells_.push_back(Cell::withNumber(row, column, biff::readU16(data, 4),
+                                                  biff::decodeRk(biff::readU32(data, 6))));
         break;
     case type::LabelSst:
         if (data.size() < 10)
             return shortRecord();
-        cells_.push_back(
-            {row, column, biff::readU16(data, 4), Cell::Text, 0, biff::readU32(data, 6)});
+        templateCells_.push_back(Cell::withIndex(row, column, biff::readU16(data, 4), Cell::Text,
+                                                 biff::readU32(data, 6)));
         ++templateSheetReferences_;
         break;
     case type::MulRk:
         for (qsizetype at = 4; at + 6 <= data.size() - 2; at += 6)
-            cells_.push_back({row, quint16(column + (at - 4) / 6), biff::readU16(data, at),
-                              Cell::Number, biff::decodeRk(biff::readU32(data, at + 2))});
+            templateCells_.push_back(Cell::withNumber(row, quint16(column + (at - 4) / 6),
+                                                      biff::readU16(data, at),
+                                                      biff::decodeRk(biff::readU32(data, at + 2))));
         break;
     case type::MulBlank:
         for (qsizetype at = 4; at + 2 <= data.size() - 2; at += 2)
-            cells_.push_back(
-                {row, quint16(column + (at - 4) / 2), biff::readU16(data, at), Cell::Blank});
+            templateCells_.push_back(Cell::make(row, quint16(column + (at - 4) / 2),
+                                                biff::readU16(data, at), Cell::Blank));
         break;
     default:
         break;
@@ -358,9 +403,9 @@ WorkbookStatus XlsTemplateWriter::Impl::readSimpleCell(const Record& record) {
 }
 
 quint16 XlsTemplateWriter::Impl::formatOf(quint16 row, quint16 column) const {
-    if (const auto found = templateCells_.constFind(quint32(row) << 16 | column);
-        found != templateCells_.constEnd())
-        return cells_[*found].xf;
+    if (const auto found = templateCellAt_.constFind(quint32(row) << 16 | column);
+        found != templateCellAt_.constEnd())
+        return templateCells_[*found].xf;
     if (const auto found = rowRecords_.find(row); found != rowRecords_.end()) {
         const QByteArray& payload = found->second;
         if (biff::readU16(payload, 12) & rowFlagGhostDirty)
@@ -388,9 +433,9 @@ WorkbookStatus XlsTemplateWriter::Impl::place(Cell& cell, int row, int column,
                                            QStringLiteral(": no XF %1").arg(*xf));
     cell.row = quint16(row);
     cell.column = quint16(column);
-    if (const auto found = templateCells_.constFind(cell.key());
-        found != templateCells_.constEnd() && cells_[*found].kind == Cell::Raw &&
-        rawCells_[cells_[*found].index].isAnchor)
+    if (const auto found = templateCellAt_.constFind(cell.key());
+        found != templateCellAt_.constEnd() && templateCells_[*found].kind == Cell::Raw &&
+        rawCells_[templateCells_[*found].index].isAnchor)
         return WorkbookStatus::failure(WorkbookError::CellIsAnchor, cellName(row, column));
     cell.xf = xf ? quint16(*xf) : formatOf(cell.row, cell.column);
     return WorkbookStatus::success();
@@ -407,7 +452,7 @@ WorkbookStatus XlsTemplateWriter::Impl::setText(int row, int column, const QStri
     WorkbookStatus status = place(cell, row, column, xf);
     if (status.ok()) {
         cell.index = internString(text);
-        cells_.push_back(cell);
+        write(cell);
     }
     return status;
 }
@@ -423,7 +468,7 @@ WorkbookStatus XlsTemplateWriter::Impl::setNumber(int row, int column, double va
     cell.number = value;
     WorkbookStatus status = place(cell, row, column, xf);
     if (status.ok())
-        cells_.push_back(cell);
+        write(cell);
     return status;
 }
 
@@ -437,34 +482,43 @@ quint32 XlsTemplateWriter::Impl::internString(const QString& text) {
     return index;
 }
 
-std::vector<Cell> XlsTemplateWriter::Impl::finalCells() const {
-    std::vector<Cell> cells = cells_;
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const Cell& a, const Cell& b) { return a.key() < b.key(); });
-    std::vector<Cell> unique;
-    unique.reserve(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i + 1 < cells.size() && cells[i + 1].key() == cells[i].key())
-            continue;
-        unique.push_back(cells[i]);
+void XlsTemplateWriter::Impl::write(const Cell& cell) {
+    writtenInOrder_ = writtenInOrder_ && (written_.isEmpty() || written_.last().key() < cell.key());
+    written_.append(cell);
+}
+
+// The template's cells and those written, by position; a written cell replaces the template's.
+Cells XlsTemplateWriter::Impl::finalCells() const {
+    const Cells written = writtenInOrder_ ? written_ : sortedLastWins(written_);
+    Cells kept;
+    for (const Cell& cell : templateCells_) {
+        if (!std::binary_search(written.cbegin(), written.cend(), cell, keyLess))
+            kept.append(cell);
     }
-    return unique;
+    if (kept.isEmpty())
+        return written;
+    Cells cells;
+    cells.reserve(written.size() + kept.size());
+    std::merge(written.cbegin(), written.cend(), kept.cbegin(), kept.cend(),
+               std::back_inserter(cells), keyLess);
+    return cells;
 }
 
 WorkbookStatus XlsTemplateWriter::Impl::save(const QString& outputPath) {
     QByteArray* stream = file_.rootStream(workbookStreamName);
     *stream = buildStream();
-    const std::optional<QByteArray> bytes = file_.serialize();
-    if (!bytes)
+    FileError error = FileError::None;
+    if (!file_.serialize(
+            [&](const QByteArray& bytes) { error = files::writeAll(outputPath, bytes); }))
         return WorkbookStatus::failure(WorkbookError::NotAWorkbook,
                                        QStringLiteral("the compound file could not be written"));
-    if (const FileError error = files::writeAll(outputPath, *bytes); error != FileError::None)
+    if (error != FileError::None)
         return WorkbookStatus::fileFailure(error, outputPath);
     return WorkbookStatus::success();
 }
 
 QByteArray XlsTemplateWriter::Impl::buildStream() {
-    const std::vector<Cell> cells = finalCells();
+    const Cells cells = finalCells();
     const auto textCells = std::count_if(cells.begin(), cells.end(),
                                          [](const Cell& cell) { return cell.kind == Cell::Text; });
     biff::SharedStrings sst = sst_;
@@ -472,7 +526,10 @@ QByteArray XlsTemplateWriter::Impl::buildStream() {
                           qMin(sst_.totalReferences, templateSheetReferences_) + quint32(textCells);
 
     QByteArray out;
-    out.reserve(workbook_.size() + qsizetype(cells.size()) * 12 + sst.strings.size() * 24);
+    qsizetype sstSize = 0;
+    for (const biff::SstString& string : sst.strings)
+        sstSize += 3 + 2 * string.text.size();
+    out.reserve(workbook_.size() + cells.size() * 16 + sstSize * 9 / 8);
     QHash<qsizetype, qsizetype> moved; // record positions: template stream -> new stream
     QList<qsizetype> positionFields;   // fields holding stream positions, to map afterwards
     for (qsizetype i = 0; i < records_.size(); ++i) {
@@ -511,7 +568,7 @@ QByteArray XlsTemplateWriter::Impl::buildStream() {
     return out;
 }
 
-void XlsTemplateWriter::Impl::appendSheet(QByteArray& out, const std::vector<Cell>& cells) const {
+void XlsTemplateWriter::Impl::appendSheet(QByteArray& out, const Cells& cells) const {
     for (qsizetype i = sheetFirst_; i <= sheetLast_; ++i) {
         const Record& record = records_[i];
         if (consumed_[i])
@@ -538,8 +595,7 @@ void XlsTemplateWriter::Impl::appendSheet(QByteArray& out, const std::vector<Cel
 }
 
 // Rows go in blocks of 32: the block's ROW records, then its cells.
-void XlsTemplateWriter::Impl::appendCellTable(QByteArray& out,
-                                              const std::vector<Cell>& cells) const {
+void XlsTemplateWriter::Impl::appendCellTable(QByteArray& out, const Cells& cells) const {
     std::vector<int> rows;
     for (const auto& [row, payload] : rowRecords_)
         rows.push_back(row);

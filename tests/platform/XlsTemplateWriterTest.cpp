@@ -270,6 +270,30 @@ TEST(XlsTemplateWriter, KeepsAndReplacesCellsOfAFilledSheet) {
     EXPECT_EQ(after.value({34, 1}).second, before.value({34, 1}).second);
 }
 
+TEST(XlsTemplateWriter, KeepsFormulasAndNumbersOfTheSheetItFills) {
+    test::TempHome home;
+    const QString output = home.path() + QStringLiteral("/sheet2.xls");
+    XlsTemplateWriter writer;
+    ASSERT_TRUE(writer.open(test::fixturePath(templateName), QStringLiteral("sheet2")).ok());
+    ASSERT_TRUE(writer.setNumber(4, 2, 3).ok()); // beside the formula in B5
+    ASSERT_TRUE(writer.setText(6, 1, QStringLiteral("置換")).ok());
+    ASSERT_TRUE(writer.save(output).ok());
+
+    const auto formulas = [](const LoadedWorkbook& workbook) {
+        return recordBytes(workbook.substreams[2], [](quint16 t) { return t == type::Formula; });
+    };
+    const LoadedWorkbook before = load(test::fixturePath(templateName));
+    const LoadedWorkbook after = load(output);
+    ASSERT_EQ(formulas(after).size(), 1);
+    EXPECT_EQ(formulas(after), formulas(before));
+
+    Grid expected = readGrid(test::fixturePath(templateName), 1);
+    expected[{4, 2}] = QStringLiteral("3");
+    expected[{6, 1}] = QStringLiteral("置換");
+    EXPECT_EQ(readGrid(output, 1), expected);
+    EXPECT_EQ(readGrid(output, 0), readGrid(test::fixturePath(templateName), 0));
+}
+
 TEST(XlsTemplateWriter, SplitsALargeStringTableIntoContinueRecords) {
     test::TempHome home;
     const QString output = home.path() + QStringLiteral("/strings.xls");

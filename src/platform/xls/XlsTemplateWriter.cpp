@@ -61,6 +61,7 @@ struct Cell {
 
     quint32 key() const { return quint32(row) << 16 | column; }
 };
+static_assert(sizeof(Cell) == 16);
 
 // A QList grows in place (realloc) where a vector would copy: a sheet's cells take megabytes.
 using Cells = QList<Cell>;
@@ -117,6 +118,23 @@ bool isRawCell(quint16 recordType) {
 bool belongsToFormula(quint16 recordType) {
     return recordType == type::String || recordType == type::ShrFmla || recordType == type::Array ||
            recordType == type::Table || recordType == type::Continue;
+}
+
+// The DIMENSIONS data: first row, one past the last row, first column, one past the last.
+QByteArray dimensionsOf(const Cells& cells) {
+    quint16 firstColumn = cells.isEmpty() ? 0 : maxColumns;
+    quint16 endColumn = 0;
+    for (const Cell& cell : cells) {
+        firstColumn = qMin(firstColumn, cell.column);
+        endColumn = qMax<quint16>(endColumn, cell.column + 1);
+    }
+    QByteArray data;
+    biff::appendU32(data, cells.isEmpty() ? 0 : cells.first().row);
+    biff::appendU32(data, cells.isEmpty() ? 0 : cells.last().row + 1);
+    biff::appendU16(data, firstColumn);
+    biff::appendU16(data, endColumn);
+    biff::appendU16(data, 0);
+    return data;
 }
 
 void appendCellHeader(QByteArray& out, quint16 recordType, quint16 length, const Cell& cell) {
@@ -196,8 +214,8 @@ WorkbookStatus XlsTemplateWriter::Impl::open(const QString& templatePath,
                                              : WorkbookError::NotAWorkbook,
                                        templatePath + QStringLiteral(": no BIFF8 workbook stream"));
     }
-    file_ = std::move(*file);
     workbook_ = *stream;
+    file_ = std::move(*file);
     std::optional<QList<Record>> records = biff::splitRecords(workbook_);
     if (!records || records->isEmpty())
         return WorkbookStatus::failure(WorkbookError::NotAWorkbook,
@@ -577,19 +595,7 @@ void XlsTemplateWriter::Impl::appendSheet(QByteArray& out, const Cells& cells) c
             biff::appendRecord(out, record.type, record.data);
             continue;
         }
-        QByteArray dimensions;
-        quint16 firstColumn = 0;
-        quint16 endColumn = 0;
-        for (const Cell& cell : cells) {
-            firstColumn = (&cell == &cells.front()) ? cell.column : qMin(firstColumn, cell.column);
-            endColumn = qMax<quint16>(endColumn, cell.column + 1);
-        }
-        biff::appendU32(dimensions, cells.empty() ? 0 : cells.front().row);
-        biff::appendU32(dimensions, cells.empty() ? 0 : cells.back().row + 1);
-        biff::appendU16(dimensions, firstColumn);
-        biff::appendU16(dimensions, endColumn);
-        biff::appendU16(dimensions, 0);
-        biff::appendRecord(out, type::Dimensions, dimensions);
+        biff::appendRecord(out, type::Dimensions, dimensionsOf(cells));
         appendCellTable(out, cells);
     }
 }

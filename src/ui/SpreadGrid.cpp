@@ -62,7 +62,7 @@ SpreadGrid::SpreadGrid(QWidget* parent)
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     setSelectionStyle(SelectionStyle::Cells);
-    applyRowHeight();
+    applyHeaderSizes();
 
     connect(view_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         emit clicked(index.row() + 1, index.column() + 1);
@@ -312,61 +312,24 @@ bool SpreadGrid::isProtected() const {
     return model_->isProtected();
 }
 
-namespace {
-
-// Sets a colour on cells, or on columns when the block covers all rows (cells of those columns
-// then follow the column again).
-struct ColorField {
-    QRgb SpreadColumn::*column;
-    QRgb SpreadCell::*cell;
-};
-
-void paintBlock(SpreadModel& model, const CellBlock& block, int firstRow, int lastRow,
-                int firstColumn, int lastColumn, const QColor& color, ColorField field) {
-    const QRgb value = color.isValid() ? color.rgba() : 0;
-    const QRgb cellValue = block.allRows() ? 0 : value;
-    for (int column = firstColumn; column <= lastColumn; ++column) {
-        if (block.allRows())
-            model.column(column).*field.column = value;
-        for (int row = firstRow; row <= lastRow; ++row) {
-            if (model.cell(row, column).*field.cell != cellValue)
-                model.cellForWriting(row, column)->*field.cell = cellValue;
-        }
-    }
-    model.formatsChanged(firstRow, firstColumn, lastRow, lastColumn);
-}
-
-QColor colorOf(QRgb cellColor, QRgb columnColor) {
-    const QRgb color = qAlpha(cellColor) ? cellColor : columnColor;
-    return qAlpha(color) ? QColor::fromRgba(color) : QColor();
-}
-
-} // namespace
-
 void SpreadGrid::setBackground(const CellBlock& block, const QColor& color) {
     const Span span = resolve(block);
-    paintBlock(*model_, block, span.firstRow, span.lastRow, span.firstColumn, span.lastColumn,
-               color, {&SpreadColumn::background, &SpreadCell::background});
+    model_->setColor(span.firstRow, span.firstColumn, span.lastRow, span.lastColumn,
+                     block.allRows(), ColorKind::Background, color);
 }
 
 QColor SpreadGrid::background(int row, int column) const {
-    if (column < 1 || column > columnCount())
-        return {};
-    return colorOf(model_->cell(row - 1, column - 1).background,
-                   model_->column(column - 1).background);
+    return model_->color(row - 1, column - 1, ColorKind::Background);
 }
 
 void SpreadGrid::setForeground(const CellBlock& block, const QColor& color) {
     const Span span = resolve(block);
-    paintBlock(*model_, block, span.firstRow, span.lastRow, span.firstColumn, span.lastColumn,
-               color, {&SpreadColumn::foreground, &SpreadCell::foreground});
+    model_->setColor(span.firstRow, span.firstColumn, span.lastRow, span.lastColumn,
+                     block.allRows(), ColorKind::Foreground, color);
 }
 
 QColor SpreadGrid::foreground(int row, int column) const {
-    if (column < 1 || column > columnCount())
-        return {};
-    return colorOf(model_->cell(row - 1, column - 1).foreground,
-                   model_->column(column - 1).foreground);
+    return model_->color(row - 1, column - 1, ColorKind::Foreground);
 }
 
 void SpreadGrid::setBorders(const CellBlock& block, Borders borders) {
@@ -580,7 +543,7 @@ void SpreadGrid::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         applyColumnWidths();
-        applyRowHeight();
+        applyHeaderSizes();
     }
 }
 
@@ -606,9 +569,13 @@ void SpreadGrid::applyColumnWidths() {
         setColumnWidth(column, widths_[column - 1]);
 }
 
-void SpreadGrid::applyRowHeight() {
-    view_->verticalHeader()->setMinimumSectionSize(1);
-    view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+// The row header is as wide as five digits whatever the row count, so a header band above a
+// grid lines up with it.
+void SpreadGrid::applyHeaderSizes() {
+    QHeaderView* rows = view_->verticalHeader();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
+    rows->setFixedWidth(pixelsFor(5) + textMargins());
 }
 
 void SpreadGrid::makeFirstCellActive() {

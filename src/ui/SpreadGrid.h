@@ -205,7 +205,7 @@ private:
     struct Span;
     Span resolve(const CellBlock& block) const;
     void applyColumnWidths();
-    void applyRowHeight();
+    void applyHeaderSizes();
     void makeFirstCellActive();
     void syncHiddenRows();
     int textMargins() const;

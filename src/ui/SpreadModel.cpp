@@ -14,11 +14,16 @@ namespace {
 
 const SpreadCell emptyCell;
 
-QVariant colorRole(QRgb cellColor, QRgb columnColor) {
-    const QRgb color = qAlpha(cellColor) ? cellColor : columnColor;
-    if (!qAlpha(color))
-        return {};
-    return QBrush(QColor::fromRgba(color));
+QRgb SpreadCell::*cellField(ColorKind kind) {
+    return kind == ColorKind::Background ? &SpreadCell::background : &SpreadCell::foreground;
+}
+
+QRgb SpreadColumn::*columnField(ColorKind kind) {
+    return kind == ColorKind::Background ? &SpreadColumn::background : &SpreadColumn::foreground;
+}
+
+QVariant brushOf(const QColor& color) {
+    return color.isValid() ? QVariant(QBrush(color)) : QVariant();
 }
 
 // Rows of a clipboard block; a trailing line break ends the last row rather than adding one.
@@ -103,9 +108,9 @@ QVariant SpreadModel::data(const QModelIndex& index, int role) const {
             return {};
         return item.text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
     case Qt::BackgroundRole:
-        return colorRole(item.background, format.background);
+        return brushOf(color(index.row(), index.column(), ColorKind::Background));
     case Qt::ForegroundRole:
-        return colorRole(item.foreground, format.foreground);
+        return brushOf(color(index.row(), index.column(), ColorKind::Foreground));
     case Qt::DecorationRole:
         return item.icon.isNull() ? QVariant() : QVariant(item.icon);
     case Qt::TextAlignmentRole:
@@ -217,6 +222,29 @@ void SpreadModel::setText(int row, int column, const QString& text) {
         return;
     item->text = text;
     announce(row, column, row, column);
+}
+
+QColor SpreadModel::color(int row, int column, ColorKind kind) const {
+    if (column < 0 || column >= columns_.size())
+        return {};
+    const QRgb own = cell(row, column).*cellField(kind);
+    const QRgb color = qAlpha(own) ? own : columns_[column].*columnField(kind);
+    return qAlpha(color) ? QColor::fromRgba(color) : QColor();
+}
+
+void SpreadModel::setColor(int firstRow, int firstColumn, int lastRow, int lastColumn,
+                           bool wholeColumns, ColorKind kind, const QColor& color) {
+    const QRgb value = color.isValid() ? color.rgba() : 0;
+    const QRgb cellValue = wholeColumns ? 0 : value;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        if (wholeColumns)
+            columns_[column].*columnField(kind) = value;
+        for (int row = firstRow; row <= lastRow; ++row) {
+            if (cell(row, column).*cellField(kind) != cellValue)
+                cellForWriting(row, column)->*cellField(kind) = cellValue;
+        }
+    }
+    formatsChanged(firstRow, firstColumn, lastRow, lastColumn);
 }
 
 void SpreadModel::setHeader(int column, const QString& text) {

@@ -39,6 +39,8 @@ struct SpreadColumn {
     int decimals = 0;
 };
 
+enum class ColorKind { Background, Foreground };
+
 class SpreadModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -66,6 +68,11 @@ public:
     bool anyHiddenRow() const;
 
     void setText(int row, int column, const QString& text);
+    // The cell's own colour, else its column's; invalid when neither has one.
+    QColor color(int row, int column, ColorKind kind) const;
+    // Colours cells, or whole columns (cells of them then follow the column again).
+    void setColor(int firstRow, int firstColumn, int lastRow, int lastColumn, bool wholeColumns,
+                  ColorKind kind, const QColor& color);
     void setHeader(int column, const QString& text);
     bool isLocked(int row, int column) const;
     bool isChangeable(int row, int column) const;

@@ -341,6 +341,16 @@ TEST_F(SpreadGridTest, ColumnWidthsAreCountedInDigitsOfTheGridFont) {
     EXPECT_EQ(view()->columnWidth(3), view()->columnWidth(2));
 }
 
+TEST_F(SpreadGridTest, AHeaderBandWithoutRowsLinesUpWithTheGridBelowIt) {
+    SpreadGrid band;
+    band.setColumnCount(2);
+    band.resize(grid.size());
+    band.show();
+    grid.setRowCount(12000);
+    QApplication::processEvents();
+    EXPECT_EQ(band.view()->viewport()->x(), view()->viewport()->x());
+}
+
 TEST_F(SpreadGridTest, HiddenColumnsKeepTheirWidthAndAreNotPastedInto) {
     QSignalSpy changed(&grid, &SpreadGrid::columnWidthChanged);
     grid.setColumnHidden(2, true);

@@ -117,7 +117,14 @@ SpreadGrid::SpreadGrid(QWidget* parent)
     connect(view_, &SpreadView::scrolled, this, [this] { emit scrolled(topRow(), leftColumn()); });
 }
 
-SpreadGrid::~SpreadGrid() = default;
+// An editor still open closes while the view goes; its handlers must not run on a grid, or a
+// window, that is already being taken apart.
+SpreadGrid::~SpreadGrid() {
+    delegate_->editorOpening = nullptr;
+    for (QObject* source : std::initializer_list<QObject*>{view_, model_, view_->selectionModel(),
+                                                           view_->horizontalHeader()})
+        disconnect(source, nullptr, this, nullptr);
+}
 
 SpreadGrid::Span SpreadGrid::resolve(const CellBlock& block) const {
     const auto bounds = [](int first, int last, bool all, int count) {

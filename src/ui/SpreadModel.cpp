@@ -114,8 +114,8 @@ QVariant SpreadModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
         return item.icon.isNull() ? QVariant() : QVariant(item.icon);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            Qt::AlignVCenter | (format.type == CellType::Number ? Qt::AlignRight : Qt::AlignLeft));
+        return static_cast<int>(Qt::AlignVCenter |
+                                (format.type == CellType::Number ? Qt::AlignRight : Qt::AlignLeft));
     default:
         return {};
     }

@@ -145,10 +145,11 @@ void SpreadView::scrollContentsBy(int dx, int dy) {
     emit scrolled();
 }
 
+// Announced before the view moves on, so the end of one edit comes before the start of the next
+// when Tab carries editing to the next cell.
 void SpreadView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    const QPersistentModelIndex index(editedIndex(editor));
+    emit editorClosed(editedIndex(editor));
     QTableView::closeEditor(editor, hint);
-    emit editorClosed(index);
 }
 
 void SpreadView::paintEvent(QPaintEvent* event) {

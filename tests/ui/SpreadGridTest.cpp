@@ -185,6 +185,37 @@ TEST_F(SpreadGridTest, TypingRaisesEditAndChangeSignalsButProgramWritesDoNot) {
 
     grid.setText(2, 3, QStringLiteral("プログラム"));
     EXPECT_EQ(changed.count(), 1);
+
+    // Tab carries editing on: the first edit ends before the next one starts.
+    QList<QString> order;
+    QObject listening;
+    QObject::connect(&grid, &SpreadGrid::editFinished, &listening, [&order](int row, int column) {
+        order.append(QStringLiteral("finished %1,%2").arg(row).arg(column));
+    });
+    QObject::connect(&grid, &SpreadGrid::editStarted, &listening, [&order](int row, int column) {
+        order.append(QStringLiteral("started %1,%2").arg(row).arg(column));
+    });
+    QTest::keyClick(view(), Qt::Key_F2);
+    QTest::keyClick(grid.lineEditor(), Qt::Key_Tab);
+    EXPECT_EQ(order, (QList<QString>{QStringLiteral("started 2,3"), QStringLiteral("finished 2,3"),
+                                     QStringLiteral("started 2,4")}));
+}
+
+TEST(SpreadGrid, AGridDestroyedWhileEditingRaisesNoMoreSignals) {
+    auto grid = std::make_unique<SpreadGrid>();
+    grid->setColumnCount(2);
+    grid->setRowCount(2);
+    grid->show();
+    QApplication::setActiveWindow(grid.get());
+    grid->startEditing();
+    ASSERT_TRUE(grid->isEditing());
+    QObject listening;
+    int raised = 0;
+    QObject::connect(grid.get(), &SpreadGrid::editFinished, &listening, [&raised] { ++raised; });
+    QObject::connect(grid.get(), &SpreadGrid::activeCellChanged, &listening,
+                     [&raised] { ++raised; });
+    grid.reset();
+    EXPECT_EQ(raised, 0);
 }
 
 TEST_F(SpreadGridTest, AnEditStartHandlerMayChangeTheTextTheEditorShows) {
@@ -256,6 +287,8 @@ TEST_F(SpreadGridTest, TickBoxDropDownAndNumberCells) {
     EXPECT_EQ(grid.text(2, 2), QStringLiteral("式"));
 
     grid.setColumnNumberRange(3, 0, 9999);
+    const int alignment = view()->model()->index(0, 2).data(Qt::TextAlignmentRole).toInt();
+    EXPECT_TRUE(alignment & Qt::AlignRight);
     editCell(1, 3, QStringLiteral("12a34"));
     EXPECT_EQ(grid.text(1, 3), QStringLiteral("1234"));
     editCell(2, 3, QStringLiteral("99999"));

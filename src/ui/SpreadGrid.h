@@ -160,6 +160,7 @@ public:
     bool isEditing() const;
     void startEditing();
     void stopEditing(); // keeps what was typed
+    // The text box of the cell being edited (also of a drop-down one you can type in).
     QLineEdit* lineEditor() const;
 
     // Scrolling and drawing.
@@ -188,7 +189,9 @@ signals:
     // A mouse selection of cells or header sections ended (button released).
     void mouseSelectionFinished();
     // Editing of a cell begins: a handler may still change the cell's text, the editor shows
-    // the new one. Finished is raised whether or not the text changed.
+    // the new one. Finished is raised as the editor closes, after what was typed is in the
+    // cell, whether or not the text changed. A window stops editing before it goes away, so
+    // these handlers never run on a window half taken apart.
     void editStarted(int row, int column);
     void editFinished(int row, int column);
     // The person changed a cell: typed into it, ticked it or pasted into it with the keyboard.
@@ -196,6 +199,7 @@ signals:
     void activeCellChanged(int row, int column, int previousRow, int previousColumn);
     // The person dragged a column's edge; the width is in characters.
     void columnWidthChanged(int column, double width);
+    // Rows or columns scrolled, by the person or by the program.
     void scrolled(int topRow, int leftColumn);
 
 protected:

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "LhaCommands.h"
 
 #include <QCoreApplication>
 
@@ -18,10 +19,14 @@ int printVersion(const QCommandLineParser& parser, CommandContext& context) {
 } // namespace
 
 const QList<Command>& commands() {
-    static const QList<Command> table{
-        {QStringLiteral("version"), QStringLiteral("Print the product version."), nullptr,
-         printVersion},
-    };
+    static const QList<Command> table = [] {
+        QList<Command> all{
+            {QStringLiteral("version"), QStringLiteral("Print the product version."), nullptr,
+             printVersion},
+        };
+        all += lhaCommands();
+        return all;
+    }();
     return table;
 }
 

@@ -12,6 +12,9 @@ namespace zelbor::lha {
 namespace {
 
 constexpr int libraryVersion = 100;
+// The size a member claims is reserved up to this; beyond it the buffer grows as data arrives,
+// so a forged size cannot reserve more memory than the data fills.
+constexpr std::uint64_t largestReservation = std::uint64_t{256} << 20;
 
 namespace files = platform::files;
 
@@ -192,6 +195,8 @@ CommandStatus extractFiles(const QString& archivePath, const QString& destinatio
         if (name.isEmpty() || name == QLatin1String("."))
             return CommandStatus::BadMemberName;
         QByteArray contents;
+        contents.reserve(static_cast<qsizetype>(
+            std::min<std::uint64_t>(member.originalSize, largestReservation)));
         const ArchiveError error = decodeMember(
             bytesOf(archive.data), member, [&](const std::uint8_t* data, std::size_t size) {
                 contents.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -39,7 +39,8 @@ public:
                  std::uint64_t originalSize, const OutputSink& sink)
         : parameters_(parametersOf(method)), bits_(packed, packedSize), remaining_(originalSize),
           sink_(sink), window_(std::size_t{1} << parameters_.dictionaryBits),
-          buffer_(window_ + chunk + maxMatchLength) {
+          chunk_(static_cast<std::size_t>(std::min<std::uint64_t>(maxChunk, originalSize))),
+          buffer_(window_ + chunk_ + maxMatchLength) {
         // The dictionary starts filled with spaces, as the first encoders assumed.
         std::memset(buffer_.data(), ' ', window_);
         position_ = window_;
@@ -72,14 +73,14 @@ public:
             }
             if (bits_.overrun())
                 return DecodeResult::Truncated;
-            if (position_ >= window_ + chunk && !flush())
+            if (position_ >= window_ + chunk_ && !flush())
                 return DecodeResult::Stopped;
         }
         return flush() ? DecodeResult::Ok : DecodeResult::Stopped;
     }
 
 private:
-    static constexpr std::size_t chunk = 1 << 18;
+    static constexpr std::size_t maxChunk = 1 << 18;
     static constexpr std::size_t maxMatchLength = 256;
 
     DecodeResult failure() const {
@@ -197,6 +198,7 @@ private:
     std::uint64_t remaining_;
     const OutputSink& sink_;
     std::size_t window_;
+    std::size_t chunk_; // output collected before it goes to the sink
     std::vector<std::uint8_t> buffer_;
     std::size_t position_;
     std::size_t flushedTo_;

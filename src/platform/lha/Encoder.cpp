@@ -28,7 +28,8 @@ constexpr int goodLength = 32;
 constexpr std::size_t tooFarForThree = 4096;
 constexpr std::size_t codesPerBlock = 16384;
 
-constexpr int hashBits = 15;
+constexpr int minHashBits = 8;
+constexpr int maxHashBits = 15;
 
 int bitLength(std::uint32_t value) {
     int bits = 0;
@@ -203,7 +204,13 @@ private:
 
 class MatchFinder {
 public:
-    MatchFinder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    // Small inputs get a small hash table: filling the table would cost more than the search.
+    MatchFinder(const std::uint8_t* data, std::size_t size)
+        : data_(data), size_(size),
+          hashBits_(std::clamp(
+              bitLength(static_cast<std::uint32_t>(std::min<std::size_t>(size, 0xFFFFFFFFu))),
+              minHashBits, maxHashBits)),
+          head_(std::size_t{1} << hashBits_, -1) {}
 
     struct Match {
         int length = 0;
@@ -225,6 +232,8 @@ public:
         if (limit < minMatch)
             return best;
         int bestLength = std::max(atLeast, minMatch - 1);
+        if (bestLength >= limit)
+            return best;
         const std::uint8_t* here = data_ + position;
         std::int64_t candidate = previous_[position & (dictionarySize - 1)];
         const std::int64_t oldest =
@@ -256,7 +265,7 @@ private:
     std::uint32_t hash(std::size_t position) const {
         const std::uint32_t value = (std::uint32_t{data_[position]} << 16) |
                                     (std::uint32_t{data_[position + 1]} << 8) | data_[position + 2];
-        return (value * 2654435761u) >> (32 - hashBits);
+        return (value * 2654435761u) >> (32 - hashBits_);
     }
 
     static int matchLength(const std::uint8_t* a, const std::uint8_t* b, int limit) {
@@ -277,7 +286,8 @@ private:
 
     const std::uint8_t* data_;
     std::size_t size_;
-    std::vector<std::int64_t> head_ = std::vector<std::int64_t>(std::size_t{1} << hashBits, -1);
+    int hashBits_;
+    std::vector<std::int64_t> head_;
     std::vector<std::int64_t> previous_ = std::vector<std::int64_t>(dictionarySize, -1);
 };
 

@@ -300,6 +300,10 @@ const BreakdownRow& ProjectHandle::row(qint16 position) const {
 }
 
 std::optional<qint64> ProjectHandle::countRows() {
+    if (!open_) {
+        fail(QStringLiteral("no project is open"));
+        return std::nullopt;
+    }
     const auto count = connection_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") +
                                           quoteIdentifier(breakdownTable));
     if (!count) {

@@ -101,15 +101,6 @@ void add(Amounts& sum, const Amounts& more) {
         sum[i] = sum[i] + more[i];
 }
 
-void setLumpSum(BreakdownRow& row, const Amounts& amounts) {
-    for (std::size_t i = 0; i < row.sets.size(); ++i) {
-        row.sets[i].quantity = Money::fromInteger(1);
-        row.sets[i].unit = QStringLiteral("式");
-        row.sets[i].unitPrice = amounts[i];
-        row.sets[i].amount = amounts[i];
-    }
-}
-
 void setTotal(BreakdownRow& row, const Amounts& amounts) {
     for (std::size_t i = 0; i < row.sets.size(); ++i)
         row.sets[i].amount = amounts[i];
@@ -170,7 +161,7 @@ private:
 
     bool write(BreakdownRow& row, const HierarchyKey& ownKey, qint16 position) {
         row.ownKey = ownKey;
-        row.parentKey = HierarchyKey(ownKey);
+        row.parentKey = ownKey;
         row.parentKey.path[ownKey.level - 1] = 0;
         row.setPosition(position);
         ok_ = ok_ && writer_.write(row);

@@ -22,10 +22,7 @@ public:
     Level(BreakdownTree& tree, Node parent) : tree_(tree), parent_(parent) {}
 
     Node add(BreakdownRow row) { return tree_.add(parent_, next_++, std::move(row)); }
-    Level& skip(qint16 positions = 1) {
-        next_ = static_cast<qint16>(next_ + positions);
-        return *this;
-    }
+    void skip(qint16 positions = 1) { next_ = static_cast<qint16>(next_ + positions); }
     Node summary(const char* name, const char* code) {
         const quint8 level = parent_ == BreakdownTree::top
                                  ? 1

@@ -300,6 +300,10 @@ const BreakdownRow& ProjectHandle::row(qint16 position) const {
 }
 
 std::optional<qint64> ProjectHandle::countRows() {
+    if (!open_) {
+        fail(QStringLiteral("no project is open"));
+        return std::nullopt;
+    }
     const auto count = connection_.scalar(QStringLiteral("SELECT COUNT(*) FROM ") +
                                           quoteIdentifier(breakdownTable));
     if (!count) {
@@ -314,6 +318,13 @@ bool ProjectHandle::reportRowError(const QString& description, const QString& sq
     connection_.addError(dberror::make(dberror::commandError, native, sqlState, description));
     ReportDatabaseErrors(connection_);
     return fail(description);
+}
+
+bool ProjectHandle::reportUnreadable(qsizetype column) {
+    return reportRowError(breakdownTable + QStringLiteral("の列「") +
+                              breakdownColumns()[column].name +
+                              QStringLiteral("」の値を読めません。"),
+                          QStringLiteral("22018"), 245);
 }
 
 bool ProjectHandle::resolveColumns(const QSqlQuery& query) {
@@ -343,35 +354,37 @@ bool ProjectHandle::readBreakdownRow(const QSqlQuery& query, BreakdownRow& targe
         ++column;
     });
     if (unreadable)
-        return reportRowError(breakdownTable + QStringLiteral("の列「") +
-                                  breakdownColumns()[static_cast<qsizetype>(*unreadable)].name +
-                                  QStringLiteral("」の値を読めません。"),
-                              QStringLiteral("22018"), 245);
+        return reportUnreadable(static_cast<qsizetype>(*unreadable));
     if (!isKnownAttribute(target.recordAttribute))
         target.recordAttribute = QStringLiteral("M");
     target.filled = true;
     return true;
 }
 
+std::optional<QSqlQuery> ProjectHandle::selectRows(const QString& sql, const QVariantList& key) {
+    auto query = connection_.select(sql, key);
+    if (!query) {
+        ReportDatabaseErrors(connection_);
+        fail(QStringLiteral("cannot read ") + breakdownTable);
+        return std::nullopt;
+    }
+    if (!resolveColumns(*query))
+        return std::nullopt;
+    return query;
+}
+
 bool ProjectHandle::loadLevel(const HierarchyKey& parentKey, qint16 limit) {
     lastPosition_ = 0;
     levelHasRows_ = false;
-    auto query = connection_.select(levelStatement(), keyValues(parentKey, 7));
-    if (!query) {
-        ReportDatabaseErrors(connection_);
-        return fail(QStringLiteral("cannot read the level below ") + breakdownTable);
-    }
-    if (!resolveColumns(*query))
+    auto query = selectRows(levelStatement(), keyValues(parentKey, 7));
+    if (!query)
         return false;
     qint16 running = 0;
     bool any = false;
     while (query->next()) {
         qint16 position = 0;
         if (!readValue(query->value(columnIndex_[positionColumn]), position))
-            return reportRowError(breakdownTable + QStringLiteral("の列「") +
-                                      breakdownColumns()[positionColumn].name +
-                                      QStringLiteral("」の値を読めません。"),
-                                  QStringLiteral("22018"), 245);
+            return reportUnreadable(positionColumn);
         if (position < 1 || position > limit)
             return fail(QStringLiteral("position %1 is outside 1 to %2 on level %3")
                             .arg(position)
@@ -395,12 +408,8 @@ bool ProjectHandle::loadLevel(const HierarchyKey& parentKey, qint16 limit) {
 }
 
 bool ProjectHandle::readRowByKey(const HierarchyKey& ownKey) {
-    auto query = connection_.select(rowByKeyStatement(), keyValues(ownKey, 8));
-    if (!query) {
-        ReportDatabaseErrors(connection_);
-        return fail(QStringLiteral("cannot read a row of ") + breakdownTable);
-    }
-    if (!resolveColumns(*query))
+    auto query = selectRows(rowByKeyStatement(), keyValues(ownKey, 8));
+    if (!query)
         return false;
     if (!query->next()) {
         // The host always has the parent; a key that points nowhere cannot be followed up.

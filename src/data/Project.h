@@ -75,11 +75,13 @@ private:
     bool fail(const QString& why);
     bool openTable(Connection& connection, const QString& table);
     void makeTopRow();
+    std::optional<QSqlQuery> selectRows(const QString& sql, const QVariantList& key);
     bool loadLevel(const HierarchyKey& parentKey, qint16 limit);
     bool readRowByKey(const HierarchyKey& ownKey);
     bool readBreakdownRow(const QSqlQuery& query, BreakdownRow& target);
     bool resolveColumns(const QSqlQuery& query);
     bool reportRowError(const QString& description, const QString& sqlState, qint32 native);
+    bool reportUnreadable(qsizetype column);
 
     Connection connection_;
     bool open_ = false;

@@ -113,6 +113,15 @@ BreakdownRow detailRow(const ItemText& text, const QString& quantity, const QStr
                      Money::parse(unitPrice).value_or(Money()));
 }
 
+void setLumpSum(BreakdownRow& row, const std::array<Money, 3>& amounts) {
+    for (std::size_t i = 0; i < row.sets.size(); ++i) {
+        row.sets[i].quantity = Money::fromInteger(1);
+        row.sets[i].unit = QStringLiteral("式");
+        row.sets[i].unitPrice = amounts[i];
+        row.sets[i].amount = amounts[i];
+    }
+}
+
 BreakdownRow specificationRow(const QString& upper, const QString& lower) {
     BreakdownRow row;
     row.kind = QStringLiteral("M");
@@ -161,14 +170,8 @@ void BreakdownTree::rollUpAmounts() {
     QList<bool> hasChildren(rows_.size(), false);
     for (Node node = rows_.size() - 1; node >= 0; --node) {
         BreakdownRow& row = rows_[node];
-        if (hasChildren[node]) {
-            for (std::size_t i = 0; i < 3; ++i) {
-                row.sets[i].quantity = Money::fromInteger(1);
-                row.sets[i].unit = QStringLiteral("式");
-                row.sets[i].unitPrice = sums[node][i];
-                row.sets[i].amount = sums[node][i];
-            }
-        }
+        if (hasChildren[node])
+            setLumpSum(row, sums[node]);
         const Node parent = parents_[node];
         if (parent == top || !isDetailAmount(row))
             continue;

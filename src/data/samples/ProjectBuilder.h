@@ -37,6 +37,9 @@ BreakdownRow detailRow(const ItemText& text, Money quantity, quint8 decimals, Mo
 // The same from decimal texts ("420.125", "8500"); 小数表現 is the number of decimals written.
 BreakdownRow detailRow(const ItemText& text, const QString& quantity, const QString& unitPrice);
 
+// Makes the row one 式 priced at the amounts of the three sets.
+void setLumpSum(BreakdownRow& row, const std::array<Money, 3>& amounts);
+
 // A row that only continues the specification of the detail row before it.
 BreakdownRow specificationRow(const QString& upper, const QString& lower = {});
 BreakdownRow blankRow();

@@ -22,10 +22,7 @@ public:
     Level(BreakdownTree& tree, Node parent) : tree_(tree), parent_(parent) {}
 
     Node add(BreakdownRow row) { return tree_.add(parent_, next_++, std::move(row)); }
-    Level& skip(qint16 positions = 1) {
-        next_ = static_cast<qint16>(next_ + positions);
-        return *this;
-    }
+    void skip(qint16 positions = 1) { next_ = static_cast<qint16>(next_ + positions); }
     Node summary(const char* name, const char* code) {
         const quint8 level = parent_ == BreakdownTree::top
                                  ? 1
@@ -89,7 +86,8 @@ const ItemText plasterBoard = item("石膏ボード張り", "", "厚さ１２．
 const ItemText vinylSheet = item("ビニル床シート", "", "厚さ２．５ｍｍ", "熱溶接工法", "ｍ2");
 const ItemText steelDoor = item("鋼製建具", "ＳＤ－１", "Ｗ９００×Ｈ２１００", "", "箇所");
 const ItemText handrail = item("手摺", "", "ステンレス製", "H'=1100", "ｍ");
-const ItemText scaffold = item("枠組本足場", "", "手摺先行方式", "", "掛ｍ2");
+// The host's unit column holds 4 bytes, as the code table's units are cut on import.
+const ItemText scaffold = item("枠組本足場", "", "手摺先行方式", "", "掛ｍ");
 const ItemText cleaning = item("清掃片付け", "", "", "", "式");
 
 void building(Level& top) {

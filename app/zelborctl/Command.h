@@ -29,6 +29,7 @@ const QList<Command>& commands();
 QList<Command> serverCommands();
 QList<Command> demoCommands();
 QList<Command> projectCommands();
+QList<Command> importCommands();
 
 // --server NAME and --host-version N, and pointing the session at them.
 void declareServer(QCommandLineParser& parser);

@@ -28,6 +28,7 @@ const QList<Command>& commands() {
         all += serverCommands();
         all += lhaCommands();
         all += projectCommands();
+        all += importCommands();
         return all;
     }();
     return table;

@@ -1,29 +1,13 @@
+#include "CliRun.h"
 #include "TempHome.h"
 
 #include <QDir>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace zelbor;
 
-namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun zelborctl(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(ZELBORCTL_PATH), arguments);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-} // namespace
+using test::CliRun;
+using test::zelborctl;
 
 TEST(Cli, ExitCodesFollowTheConventions) {
     struct Case {

@@ -1,0 +1,229 @@
+#include "CliPrompter.h"
+#include "Command.h"
+#include "data/Connections.h"
+#include "data/Session.h"
+#include "data/Users.h"
+#include "import/ImportProject.h"
+#include "shell/Startup.h"
+
+#include <algorithm>
+
+namespace zelbor::ctl {
+namespace {
+
+using import::MasterChoice;
+
+struct MasterRow {
+    qint16 code = 0;
+    QString name;
+};
+
+// The import window's list: every name master in R4_出力順 order.
+std::optional<QList<MasterRow>> readMasters() {
+    auto query = data::masterConnection().select(
+        QStringLiteral("SELECT R4_コード, R4_名称 FROM 分類TBL ORDER BY R4_出力順"));
+    if (!query)
+        return std::nullopt;
+    QList<MasterRow> masters;
+    while (query->next())
+        masters.append({static_cast<qint16>(query->value(0).toInt()), query->value(1).toString()});
+    return masters;
+}
+
+// Without --masters, the window's own ticks (codes 1 to 3); "all" ticks every master in its
+// order; a list puts its masters first, ticked and in the order given.
+std::optional<QList<MasterChoice>> chooseMasters(const QList<MasterRow>& masters,
+                                                 const QCommandLineParser& parser,
+                                                 CommandContext& context) {
+    QList<MasterChoice> choices;
+    const QString value = parser.value(QStringLiteral("masters")).trimmed();
+    if (!parser.isSet(QStringLiteral("masters")) || value == QLatin1String("all")) {
+        const bool all = parser.isSet(QStringLiteral("masters"));
+        for (const MasterRow& master : masters)
+            choices.append({master.code, all || (master.code >= 1 && master.code <= 3)});
+        return choices;
+    }
+    QList<qint16> given;
+    for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int code = item.trimmed().toInt(&ok);
+        const bool known = std::any_of(masters.begin(), masters.end(),
+                                       [code](const MasterRow& row) { return row.code == code; });
+        if (!ok || !known) {
+            context.err << QStringLiteral("複合単価名称ﾏｽﾀｰ ") << item.trimmed()
+                        << QStringLiteral(" がありません。") << Qt::endl;
+            return std::nullopt;
+        }
+        if (!given.contains(qint16(code)))
+            given.append(qint16(code));
+    }
+    for (const qint16 code : given)
+        choices.append({code, true});
+    for (const MasterRow& master : masters) {
+        if (!given.contains(master.code))
+            choices.append({master.code, false});
+    }
+    return choices;
+}
+
+std::optional<int> choice(const QCommandLineParser& parser, const QString& option) {
+    bool ok = false;
+    const int value = parser.value(option).toInt(&ok);
+    return ok && value >= 1 && value <= 3 ? std::optional<int>(value) : std::nullopt;
+}
+
+// The records a start of the program takes for its user: logged on (0) and using the program
+// (64). Only the ones this run takes are released again.
+class LoginRecords {
+public:
+    LoginRecords() {
+        for (const qint16 status : {data::lockstatus::loggedOn, data::lockstatus::usingProgram}) {
+            if (!held(status) && data::TakeLock(QString(), status, QString()))
+                taken_.append(status);
+        }
+    }
+    ~LoginRecords() {
+        for (const qint16 status : taken_)
+            data::ReleaseLock(QString(), status);
+    }
+    LoginRecords(const LoginRecords&) = delete;
+    LoginRecords& operator=(const LoginRecords&) = delete;
+
+private:
+    static bool held(qint16 status) {
+        const auto locks = data::ReadAllLocks().value_or(QList<data::LockRecord>());
+        return std::any_of(locks.begin(), locks.end(), [status](const data::LockRecord& lock) {
+            return lock.userNumber == data::session().userNumber && lock.status == status &&
+                   lock.database.isEmpty();
+        });
+    }
+    QList<qint16> taken_;
+};
+
+// The session a start from parameters has: host paths, server drive and root, the user.
+bool connect(const QCommandLineParser& parser, CommandContext& context) {
+    useServer(parser);
+    data::Session& s = data::session();
+    bool ok = false;
+    s.userNumber = parser.value(QStringLiteral("user")).toInt(&ok);
+    shell::ReadHostPaths();
+    if (!ok || s.hostTopPath.isEmpty()) {
+        context.err << (ok ? QStringLiteral("the host's top folder is not set (settings store)")
+                           : QStringLiteral("--user needs a user number"))
+                    << Qt::endl;
+        return false;
+    }
+    if (!data::OpenHostConnections()) {
+        context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
+        return false;
+    }
+    s.serverDrive = data::ReadServerDrive(0);
+    s.serverRoot = data::serverRootFor(s.serverName, s.serverDrive);
+    if (!data::UserExists(s.userNumber)) {
+        context.err << QStringLiteral("パラメータで渡されたユーザー番号がありません.") << Qt::endl;
+        return false;
+    }
+    if (data::OpenMasterConnections())
+        return true;
+    data::Connection& failed =
+        data::masterConnection().isOpen() ? data::managementConnection() : data::masterConnection();
+    context.err << failed.errors().value(0).description << Qt::endl;
+    return false;
+}
+
+void printSummary(const import::ImportOutcome& outcome, CommandContext& context) {
+    const auto summary = import::summarizeWork(outcome.workDatabase);
+    const import::CheckOutcome& check = outcome.check;
+    context.out << QStringLiteral("imported into %1").arg(outcome.workDatabase) << Qt::endl
+                << QStringLiteral("  rows written:        %1").arg(outcome.rowsWritten) << Qt::endl;
+    if (summary)
+        context.out << QStringLiteral("  details:             %1").arg(summary->details) << Qt::endl
+                    << QStringLiteral("  details with a code: %1").arg(summary->detailsWithCode)
+                    << Qt::endl;
+    context.out << QStringLiteral("  check findings:      %1 warnings, %2 errors")
+                       .arg(check.warnings)
+                       .arg(check.errors)
+                << Qt::endl
+                << QStringLiteral("  error list:          %1")
+                       .arg(check.errorListPath.isEmpty() ? QStringLiteral("(none written)")
+                                                          : check.errorListPath)
+                << Qt::endl;
+}
+
+int runImport(const QCommandLineParser& parser, CommandContext& context) {
+    const auto set = choice(parser, QStringLiteral("set"));
+    const auto rounding = choice(parser, QStringLiteral("rounding"));
+    if (!parser.isSet(QStringLiteral("project")) || !parser.isSet(QStringLiteral("work")) || !set ||
+        !rounding || (parser.isSet(QStringLiteral("yes")) && parser.isSet(QStringLiteral("no")))) {
+        context.err << QStringLiteral("usage: import --project P --work W [--set 1|2|3] "
+                                      "[--rounding 1|2|3] [--masters all|CODE,CODE...] [--user N] "
+                                      "[--yes|--no]")
+                    << Qt::endl;
+        return Usage;
+    }
+    if (!connect(parser, context))
+        return Failed;
+    const auto masters = readMasters();
+    if (!masters) {
+        context.err << data::masterConnection().errors().value(0).description << Qt::endl;
+        return Failed;
+    }
+    const auto choices = chooseMasters(*masters, parser, context);
+    if (!choices)
+        return Failed;
+
+    const LoginRecords login;
+    CliPrompter prompter(context.err, parser.isSet(QStringLiteral("yes")) ? CliPrompter::Policy::Yes
+                                      : parser.isSet(QStringLiteral("no"))
+                                          ? CliPrompter::Policy::No
+                                          : CliPrompter::Policy::Refuse);
+    setMessageService(&prompter);
+    const import::ImportOutcome outcome = import::importProject(
+        {parser.value(QStringLiteral("project")), parser.value(QStringLiteral("work")), *choices,
+         *set, import::QuantityRounding(*rounding)},
+        prompter, Progress{});
+    setMessageService(nullptr);
+    if (!outcome.finished) {
+        context.err << QStringLiteral("import refused") << Qt::endl;
+        return Failed;
+    }
+    // No editor follows, so the work database's record goes now.
+    data::ReleaseLock(outcome.workDatabase, data::lockstatus::importing);
+    printSummary(outcome, context);
+    return Success;
+}
+
+} // namespace
+
+QList<Command> importCommands() {
+    return {
+        {QStringLiteral("import"),
+         QStringLiteral("Import a project into a new work database, as the import window's OK."),
+         [](QCommandLineParser& parser) {
+             declareServer(parser);
+             parser.addOption(
+                 {QStringLiteral("project"), QStringLiteral("Project name."), QStringLiteral("P")});
+             parser.addOption({QStringLiteral("work"), QStringLiteral("Work database name."),
+                               QStringLiteral("W")});
+             parser.addOption({QStringLiteral("set"),
+                               QStringLiteral("Quantity, unit and price set (default 1)."),
+                               QStringLiteral("1|2|3"), QStringLiteral("1")});
+             parser.addOption(
+                 {QStringLiteral("rounding"),
+                  QStringLiteral(
+                      "Quantity rounding: 1 切り捨て, 2 四捨五入 (default), 3 切り上げ."),
+                  QStringLiteral("1|2|3"), QStringLiteral("2")});
+             parser.addOption(
+                 {QStringLiteral("masters"),
+                  QStringLiteral("Name masters in priority order, or all (default: the window's)."),
+                  QStringLiteral("all|CODE,CODE...")});
+             parser.addOption({QStringLiteral("user"), QStringLiteral("User number (default 1)."),
+                               QStringLiteral("N"), QStringLiteral("1")});
+             parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer questions Yes.")});
+             parser.addOption({QStringLiteral("no"), QStringLiteral("Answer questions No.")});
+         },
+         runImport},
+    };
+}
+
+} // namespace zelbor::ctl

@@ -180,6 +180,10 @@ bool ProjectHandle::openProject(const QString& database) {
 }
 
 void ProjectHandle::closeProject() {
+    levelQuery_.reset();
+    rowQuery_.reset();
+    levelsAbove_.clear();
+    spareBuffers_.clear();
     openTables_.clear();
     connection_.close();
     slots_.clear();
@@ -204,6 +208,9 @@ bool ProjectHandle::goToTop() {
     failure_.clear();
     if (!open_)
         return fail(QStringLiteral("no project is open"));
+    for (KeptLevel& kept : levelsAbove_)
+        spareBuffers_.push_back(std::move(kept.buffer));
+    levelsAbove_.clear();
     makeTopRow();
     const bool loaded = loadLevel(HierarchyKey{1, {}}, summaryLimit);
     depth_ = -1;
@@ -249,7 +256,15 @@ bool ProjectHandle::descend(qint16 position) {
         !slots_[position].filled || slots_[position].childKind.trimmed().isEmpty())
         return fail(QStringLiteral("the row at %1 cannot be entered").arg(position));
     ++depth_;
-    slots_[0] = slots_[position];
+    const BreakdownRow entered = slots_[position];
+    levelsAbove_.push_back({std::move(slots_), lastPosition_, levelHasRows_});
+    if (spareBuffers_.empty()) {
+        slots_.assign(lastSlot + 1, BreakdownRow());
+    } else {
+        slots_ = std::move(spareBuffers_.back());
+        spareBuffers_.pop_back();
+    }
+    slots_[0] = entered;
     const RowKind kind = rowKind(0);
     if (kind == RowKind::NoChildren) {
         lastPosition_ = 0;
@@ -271,21 +286,27 @@ std::optional<qint16> ProjectHandle::ascend() {
     const qint16 leftPosition = left.position();
     const quint8 childLevel = levelHasRows_ ? left.childLevel : 0;
     const QString childKind = levelHasRows_ ? left.childKind : QString();
-    --depth_;
-    if (depth_ == -1) {
-        makeTopRow();
-        if (!loadLevel(HierarchyKey{1, {}}, summaryLimit))
-            return std::nullopt;
-    } else {
+    if (depth_ >= 1) {
+        // The row above is read again by its key (into slot 0), as a check that the tree holds
+        // together; the level itself has not changed since the descent and comes back as kept.
         HierarchyKey grandparent = left.parentKey;
         grandparent.level = static_cast<quint8>(left.parentKey.level - 1);
         grandparent.path[HierarchyKey::depth - 1] = 0;
         if (!readRowByKey(grandparent))
             return std::nullopt;
-        const HierarchyKey siblings = left.parentKey.childrenParentKey(slots_[0].childLevel, 0);
-        if (!loadLevel(siblings, rowKind(0) == RowKind::Summary ? summaryLimit : detailLimit))
-            return std::nullopt;
     }
+    --depth_;
+    BreakdownRow grandparentRow = std::move(slots_[0]);
+    spareBuffers_.push_back(std::move(slots_));
+    KeptLevel& above = levelsAbove_.back();
+    slots_ = std::move(above.buffer);
+    lastPosition_ = above.lastPosition;
+    levelHasRows_ = above.hasRows;
+    levelsAbove_.pop_back();
+    if (depth_ == -1)
+        makeTopRow();
+    else
+        slots_[0] = std::move(grandparentRow);
     if (leftPosition >= 1 && leftPosition <= lastSlot) {
         slots_[leftPosition].childLevel = childLevel;
         slots_[leftPosition].childKind = childKind;
@@ -361,22 +382,28 @@ bool ProjectHandle::readBreakdownRow(const QSqlQuery& query, BreakdownRow& targe
     return true;
 }
 
-std::optional<QSqlQuery> ProjectHandle::selectRows(const QString& sql, const QVariantList& key) {
-    auto query = connection_.select(sql, key);
-    if (!query) {
+QSqlQuery* ProjectHandle::selectRows(std::optional<QSqlQuery>& statement, const QString& sql,
+                                     const QVariantList& key) {
+    if (!statement)
+        statement = connection_.prepare(sql);
+    bool ran = statement.has_value();
+    for (qsizetype i = 0; ran && i < key.size(); ++i)
+        statement->bindValue(int(i), key[i]);
+    ran = ran && connection_.run(*statement);
+    if (!ran) {
         ReportDatabaseErrors(connection_);
         fail(QStringLiteral("cannot read ") + breakdownTable);
-        return std::nullopt;
+        return nullptr;
     }
-    if (!resolveColumns(*query))
-        return std::nullopt;
-    return query;
+    if (!resolveColumns(*statement))
+        return nullptr;
+    return &*statement;
 }
 
 bool ProjectHandle::loadLevel(const HierarchyKey& parentKey, qint16 limit) {
     lastPosition_ = 0;
     levelHasRows_ = false;
-    auto query = selectRows(levelStatement(), keyValues(parentKey, 7));
+    QSqlQuery* query = selectRows(levelQuery_, levelStatement(), keyValues(parentKey, 7));
     if (!query)
         return false;
     qint16 running = 0;
@@ -402,20 +429,23 @@ bool ProjectHandle::loadLevel(const HierarchyKey& parentKey, qint16 limit) {
         ReportDatabaseErrors(connection_);
         return fail(query->lastError().text());
     }
+    query->finish();
     lastPosition_ = running;
     levelHasRows_ = any;
     return true;
 }
 
 bool ProjectHandle::readRowByKey(const HierarchyKey& ownKey) {
-    auto query = selectRows(rowByKeyStatement(), keyValues(ownKey, 8));
+    QSqlQuery* query = selectRows(rowQuery_, rowByKeyStatement(), keyValues(ownKey, 8));
     if (!query)
         return false;
     if (!query->next()) {
         // The host always has the parent; a key that points nowhere cannot be followed up.
         return fail(QStringLiteral("no row has the own key of level %1").arg(ownKey.level));
     }
-    return readBreakdownRow(*query, slots_[0]);
+    const bool read = readBreakdownRow(*query, slots_[0]);
+    query->finish();
+    return read;
 }
 
 } // namespace zelbor::data

@@ -75,7 +75,9 @@ private:
     bool fail(const QString& why);
     bool openTable(Connection& connection, const QString& table);
     void makeTopRow();
-    std::optional<QSqlQuery> selectRows(const QString& sql, const QVariantList& key);
+    // Runs one of the two statements of the walk, prepared once per open, with the key bound.
+    QSqlQuery* selectRows(std::optional<QSqlQuery>& statement, const QString& sql,
+                          const QVariantList& key);
     bool loadLevel(const HierarchyKey& parentKey, qint16 limit);
     bool readRowByKey(const HierarchyKey& ownKey);
     bool readBreakdownRow(const QSqlQuery& query, BreakdownRow& target);
@@ -89,6 +91,17 @@ private:
     QStringList openHostTables_; // Ｓ番号, Ｓシステム on the host management table connection
     std::vector<BreakdownRow> slots_;
     std::vector<int> columnIndex_; // result column of each breakdown column, once per open
+    std::optional<QSqlQuery> levelQuery_;
+    std::optional<QSqlQuery> rowQuery_;
+    // The levels above the current one, kept at each descent so that an ascent need not load
+    // them again; and level buffers no longer in use, for the next descent.
+    struct KeptLevel {
+        std::vector<BreakdownRow> buffer;
+        qint16 lastPosition = 0;
+        bool hasRows = false;
+    };
+    std::vector<KeptLevel> levelsAbove_;
+    std::vector<std::vector<BreakdownRow>> spareBuffers_;
     qint16 lastPosition_ = 0;
     bool levelHasRows_ = false;
     int depth_ = -1;

@@ -166,6 +166,12 @@ bool Connection::run(QSqlQuery& query) {
     return true;
 }
 
+bool Connection::run(QSqlQuery& query, const QVariantList& values) {
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), bindable(values[i]));
+    return run(query);
+}
+
 bool Connection::attachDatabase(const QString& database) {
     if (!usable())
         return false;

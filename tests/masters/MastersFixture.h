@@ -23,7 +23,9 @@ protected:
     static QStringList rows(const QString& sql, const QVariantList& values = {}) {
         QStringList result;
         auto query = data::masterConnection().select(sql, values);
-        EXPECT_TRUE(query.has_value()) << sql.toStdString();
+        EXPECT_TRUE(query.has_value())
+            << sql.toStdString() << " "
+            << data::masterConnection().errors().value(0).description.toStdString();
         while (query && query->next()) {
             QStringList columns;
             for (int i = 0; i < query->record().count(); ++i)

@@ -1,6 +1,7 @@
 #include "platform/Interaction.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace zelbor {
 namespace {
@@ -22,8 +23,8 @@ Prompter& messageService() {
     return installed ? *installed : fallback;
 }
 
-void setMessageService(Prompter* prompter) {
-    installed = prompter;
+Prompter* setMessageService(Prompter* prompter) {
+    return std::exchange(installed, prompter);
 }
 
 } // namespace zelbor

@@ -48,7 +48,8 @@ public:
 // install a scripted prompter. Without one installed, messages go to stderr and get their
 // default answer.
 Prompter& messageService();
-void setMessageService(Prompter* prompter); // nullptr restores the default
+// Returns the one installed before; nullptr restores the default.
+Prompter* setMessageService(Prompter* prompter);
 
 // Progress of a long operation: a caption and a bar; each call also lets pending events run in
 // a window, since everything runs on one thread.

@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/FileServices.h"
+#include "platform/xls/XlsReader.h"
 
 namespace zelbor::masters {
 namespace {
@@ -24,6 +25,71 @@ int countLines(const QString& text) {
     if (!text.isEmpty() && !isLineEnd(text.back()))
         ++lines;
     return lines;
+}
+
+// The first sheet of a workbook: row 1 is a header, the records are the rows from 2 on up to the
+// row before the first one whose column B holds nothing; columns A to I are the nine fields.
+class RibcWorkbookReader : public RibcRecordSource {
+public:
+    explicit RibcWorkbookReader(std::unique_ptr<platform::xls::XlsReader> workbook)
+        : workbook_(std::move(workbook)) {
+        int row = firstRecordRow;
+        while (!text(row, 1).isEmpty())
+            ++row;
+        endRow_ = row;
+    }
+
+    // The number of the last record's row, counted from 1.
+    int progressMaximum() const override { return endRow_ > firstRecordRow ? endRow_ : 0; }
+
+    Read next(RibcRecord& record) override {
+        if (row_ >= endRow_)
+            return Read::End;
+        for (int column = 0; column < ribcFieldCount; ++column)
+            record.fields[column] = text(row_, column);
+        record.position = ++row_;
+        return Read::Record;
+    }
+
+private:
+    static constexpr int firstRecordRow = 1; // 0-based: the second row
+
+    QString text(int row, int column) const {
+        return workbook_->cellText(row, column).value_or(QString());
+    }
+
+    std::unique_ptr<platform::xls::XlsReader> workbook_;
+    int row_ = firstRecordRow;
+    int endRow_ = firstRecordRow;
+};
+
+OpenedRibcFile cannotOpen(const QString& message, MessageIcon icon) {
+    OpenedRibcFile opened;
+    opened.message = message;
+    opened.icon = icon;
+    return opened;
+}
+
+OpenedRibcFile openWorkbook(const QString& path) {
+    auto workbook = std::make_unique<platform::xls::XlsReader>();
+    const platform::xls::WorkbookStatus status = workbook->open(path);
+    if (status.error == platform::xls::WorkbookError::FileError)
+        return cannotOpen(path + u'\r' + platform::describe(status.fileError), MessageIcon::Error);
+    if (!status.ok())
+        return cannotOpen(notACodeTableMessage, MessageIcon::Warning);
+    OpenedRibcFile opened;
+    opened.source = std::make_unique<RibcWorkbookReader>(std::move(workbook));
+    return opened;
+}
+
+OpenedRibcFile openCsv(const QString& path) {
+    platform::FileError error = platform::FileError::None;
+    const auto contents = platform::files::readAll(path, &error);
+    if (!contents)
+        return cannotOpen(path + u'\r' + platform::describe(error), MessageIcon::Error);
+    OpenedRibcFile opened;
+    opened.source = std::make_unique<RibcCsvReader>(*contents);
+    return opened;
 }
 
 } // namespace
@@ -117,21 +183,15 @@ RibcFileKind ribcFileKindOf(const QString& path) {
 }
 
 OpenedRibcFile OpenRibcFile(const QString& path) {
-    OpenedRibcFile opened;
-    if (ribcFileKindOf(path) != RibcFileKind::Csv) {
-        opened.message = notACodeTableMessage;
-        opened.icon = MessageIcon::Warning;
-        return opened;
+    switch (ribcFileKindOf(path)) {
+    case RibcFileKind::Csv:
+        return openCsv(path);
+    case RibcFileKind::Workbook:
+        return openWorkbook(path);
+    case RibcFileKind::Other:
+        break;
     }
-    platform::FileError error = platform::FileError::None;
-    const auto contents = platform::files::readAll(path, &error);
-    if (!contents) {
-        opened.message = path + u'\r' + platform::describe(error);
-        opened.icon = MessageIcon::Error;
-        return opened;
-    }
-    opened.source = std::make_unique<RibcCsvReader>(*contents);
-    return opened;
+    return cannotOpen(notACodeTableMessage, MessageIcon::Warning);
 }
 
 } // namespace zelbor::masters

@@ -341,3 +341,49 @@ TEST_F(RibcImport, UnreadableFileIsToldAndReleasesTheLock) {
     EXPECT_EQ(count(QStringLiteral("分類TBL")), 0);
     EXPECT_FALSE(holdsFillingLock());
 }
+
+TEST_F(RibcImport, WorkbookAndCsvFillTheSameRows) {
+    ASSERT_EQ(
+        importNew(test::fixturePath(QStringLiteral("ribc-codes-small.csv")), QStringLiteral("CSV"))
+            .outcome,
+        RibcImportOutcome::Completed);
+    ASSERT_EQ(
+        importNew(test::fixturePath(QStringLiteral("ribc-codes-small.xls")), QStringLiteral("XLS"))
+            .outcome,
+        RibcImportOutcome::Completed);
+    const QString names = QStringLiteral(
+        "SELECT R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, R2_摘要名称1, "
+        "R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード FROM 名称TBL "
+        "WHERE R2_分類コード = ? ORDER BY 1");
+    const QString conversions = QStringLiteral(
+        "SELECT R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, R3_QUELMAR摘要1, "
+        "R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, R3_QUELMAR部位名2, R3_QUELMAR名称12, "
+        "R3_QUELMAR名称22, R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, "
+        "R3_RIBCコード, R3_グループコード FROM 変換TBL WHERE R3_分類コード = ? ORDER BY 15, 2, 3");
+    EXPECT_EQ(rows(names, {1}).size(), 32);
+    EXPECT_EQ(rows(names, {1}), rows(names, {2}));
+    EXPECT_EQ(rows(conversions, {1}).size(), 33);
+    EXPECT_EQ(rows(conversions, {1}), rows(conversions, {2}));
+}
+
+TEST_F(RibcImport, WorkbookWithoutRecordsOrNotAWorkbookEndsCleanly) {
+    // The exchange template's first sheet has nothing in B2.
+    const RibcImportResult empty =
+        importNew(test::fixturePath(QStringLiteral("内訳書交換書式.xls")), QStringLiteral("空"));
+    EXPECT_EQ(empty.outcome, RibcImportOutcome::Completed);
+    EXPECT_EQ(empty.records, 0);
+    EXPECT_TRUE(empty.closesWindow());
+
+    const QString text = server_.home().path() + QStringLiteral("/codes.Xls");
+    test::writeFile(text,
+                    test::readFile(test::fixturePath(QStringLiteral("ribc-codes-small.csv"))));
+    test::ScriptedPrompter prompter;
+    prompter.expect({notACodeTableMessage, MessageAnswer::Ok, MessageIcon::Warning});
+    const RibcImportResult result =
+        ImportRibcFile(RibcImportRequest::intoNewMaster(text, QStringLiteral("文字")), prompter);
+    EXPECT_EQ(result.outcome, RibcImportOutcome::Refused);
+    EXPECT_FALSE(result.closesWindow());
+    EXPECT_EQ(rows(QStringLiteral("SELECT R4_名称 FROM 分類TBL")),
+              QStringList{QStringLiteral("空")});
+    EXPECT_FALSE(holdsFillingLock());
+}

@@ -21,6 +21,19 @@ QList<RibcRecord> readAll(RibcRecordSource& source, RibcRecordSource::Read* last
     return records;
 }
 
+QList<QStringList> readFixture(const QString& name, int* maximum = nullptr) {
+    OpenedRibcFile file = OpenRibcFile(test::fixturePath(name));
+    EXPECT_TRUE(file.source) << file.message.toStdString();
+    if (!file.source)
+        return {};
+    if (maximum)
+        *maximum = file.source->progressMaximum();
+    QList<QStringList> records;
+    for (const RibcRecord& record : readAll(*file.source))
+        records.append(QStringList(record.fields.begin(), record.fields.end()));
+    return records;
+}
+
 } // namespace
 
 TEST(RibcRecords, CsvFixtureGivesItsRecordsAsWritten) {
@@ -86,6 +99,23 @@ TEST(RibcRecords, CsvValuesFormAStreamNineToARecord) {
     }
 }
 
+TEST(RibcRecords, WorkbookGivesTheFirstSheetUpToTheFirstEmptyCodeAsTheCsvDoes) {
+    int maximum = 0;
+    const QList<QStringList> workbook =
+        readFixture(QStringLiteral("ribc-codes-small.xls"), &maximum);
+    EXPECT_EQ(maximum, 34); // rows 2 to 34; B35 is blank, row 36 is never read
+    EXPECT_EQ(workbook, readFixture(QStringLiteral("ribc-codes-small.csv")));
+    ASSERT_EQ(workbook.size(), 33);
+    EXPECT_EQ(workbook[31][8], QStringLiteral("100"));
+
+    const OpenedRibcFile empty =
+        OpenRibcFile(test::fixturePath(QStringLiteral("内訳書交換書式.xls")));
+    ASSERT_TRUE(empty.source);
+    EXPECT_EQ(empty.source->progressMaximum(), 0);
+    RibcRecord record;
+    EXPECT_EQ(empty.source->next(record), RibcRecordSource::Read::End);
+}
+
 TEST(RibcRecords, KindFollowsTheLastThreeCharactersInAnyCase) {
     EXPECT_EQ(ribcFileKindOf(QStringLiteral("C:\\a\\codes.CSV")), RibcFileKind::Csv);
     EXPECT_EQ(ribcFileKindOf(QStringLiteral("codes.Csv")), RibcFileKind::Csv);
@@ -94,11 +124,26 @@ TEST(RibcRecords, KindFollowsTheLastThreeCharactersInAnyCase) {
     EXPECT_EQ(ribcFileKindOf(QStringLiteral("codes.txt")), RibcFileKind::Other);
 }
 
-TEST(RibcRecords, MissingFileIsToldWithItsPath) {
+TEST(RibcRecords, FilesThatCannotBeReadAreToldWhy) {
     test::TempHome home;
-    const QString path = home.path() + QStringLiteral("/none.csv");
-    const OpenedRibcFile file = OpenRibcFile(path);
-    EXPECT_FALSE(file.source);
-    EXPECT_EQ(file.message, path + QStringLiteral("\rファイルが見つかりません。"));
-    EXPECT_EQ(file.icon, MessageIcon::Error);
+    const QString text = home.path() + QStringLiteral("/text.XLS");
+    test::writeFile(text, "1,2,3\r\n");
+    struct Case {
+        QString path;
+        QString message;
+        MessageIcon icon;
+    };
+    const Case cases[] = {
+        {home.path() + QStringLiteral("/none.csv"),
+         home.path() + QStringLiteral("/none.csv\rファイルが見つかりません。"), MessageIcon::Error},
+        {home.path() + QStringLiteral("/none.xls"),
+         home.path() + QStringLiteral("/none.xls\rファイルが見つかりません。"), MessageIcon::Error},
+        {text, notACodeTableMessage, MessageIcon::Warning},
+    };
+    for (const Case& c : cases) {
+        const OpenedRibcFile file = OpenRibcFile(c.path);
+        EXPECT_FALSE(file.source);
+        EXPECT_EQ(file.message, c.message);
+        EXPECT_EQ(file.icon, c.icon);
+    }
 }

@@ -25,6 +25,7 @@ const QList<Command>& commands() {
         };
         all += demoCommands();
         all += serverCommands();
+        all += mastersCommands();
         return all;
     }();
     return table;

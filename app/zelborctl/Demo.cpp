@@ -144,7 +144,7 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     data::Session& s = data::session();
     s.serverName = QStringLiteral("(local)");
     if (!data::OpenHostConnections() || !fillHostDatabases(context) ||
-        !fillProgramDatabases(context))
+        !fillProgramDatabases(context) || !importDemoMasters(context))
         return Failed;
 
     context.out
@@ -154,6 +154,8 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
                "  D:  %3 (server drive of (local))\n"
                "  A:  %1/floppy (removable)\n"
                "Users: 1 管理者, 2 山田, 3 佐藤 (see docs/cli.md for their demo passwords).\n"
+               "Name masters: 1 RIBCサンプル(CSV), 2 RIBCサンプル(ブック), imported from the code\n"
+               "  tables in C:\\ZTK3\\UN\\TEMP (zelborctl masters list).\n"
                "Use it with:  export ZTK_HOME=%1")
                .arg(home, driveC, serverRoot)
         << Qt::endl;

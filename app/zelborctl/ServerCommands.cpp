@@ -15,24 +15,6 @@ const QCommandLineOption
                       QStringLiteral("Host generation: 0 for Ver.3 (default), 1 for Ver.4."),
                       QStringLiteral("N"), QStringLiteral("0"));
 
-void declareServer(QCommandLineParser& parser) {
-    parser.addOption(serverOption);
-    parser.addOption(hostVersionOption);
-}
-
-// Points the session at the server named on the command line and opens the host connections.
-bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
-    data::Session& s = data::session();
-    s.serverName = parser.value(serverOption);
-    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
-    if (data::OpenHostConnections())
-        return true;
-    context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
-    for (const data::DbError& error : data::hostUserConnection().errors())
-        context.err << QStringLiteral("  ") << error.description << Qt::endl;
-    return false;
-}
-
 int serverInit(const QCommandLineParser& parser, CommandContext& context) {
     const QString name = parser.value(serverOption);
     const QString root = parser.isSet(QStringLiteral("root")) ? parser.value(QStringLiteral("root"))
@@ -119,6 +101,23 @@ int clearLocks(const QCommandLineParser& parser, CommandContext& context) {
 }
 
 } // namespace
+
+void declareServer(QCommandLineParser& parser) {
+    parser.addOption(serverOption);
+    parser.addOption(hostVersionOption);
+}
+
+bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
+    data::Session& s = data::session();
+    s.serverName = parser.value(serverOption);
+    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
+    if (data::OpenHostConnections())
+        return true;
+    context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
+    for (const data::DbError& error : data::hostUserConnection().errors())
+        context.err << QStringLiteral("  ") << error.description << Qt::endl;
+    return false;
+}
 
 QList<Command> serverCommands() {
     return {

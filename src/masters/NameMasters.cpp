@@ -63,6 +63,22 @@ std::optional<QList<NameMaster>> ReadNameMasters(NameMasterOrder order) {
     return masters;
 }
 
+std::optional<QHash<qint16, NameMasterSize>> ReadNameMasterSizes() {
+    auto query = data::masterConnection().select(
+        QStringLiteral("SELECT R2_分類コード, COUNT(*), 0 FROM 名称TBL GROUP BY R2_分類コード "
+                       "UNION ALL SELECT R3_分類コード, 0, COUNT(*) FROM 変換TBL "
+                       "GROUP BY R3_分類コード"));
+    if (!query)
+        return std::nullopt;
+    QHash<qint16, NameMasterSize> sizes;
+    while (query->next()) {
+        NameMasterSize& size = sizes[shell::NullToInt(query->value(0))];
+        size.names += query->value(1).toInt();
+        size.conversions += query->value(2).toInt();
+    }
+    return sizes;
+}
+
 std::optional<std::optional<NameMaster>> FindNameMaster(const QString& name) {
     auto query = data::masterConnection().select(
         nameMasterColumns + QStringLiteral(" WHERE TRIM(R4_名称) = ? ORDER BY R4_コード"),

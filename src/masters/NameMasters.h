@@ -2,6 +2,7 @@
 
 #include "platform/Interaction.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,14 @@ enum class NameMasterOrder { OutputOrder, Code };
 
 // Every name master; nullopt when the query fails.
 std::optional<QList<NameMaster>> ReadNameMasters(NameMasterOrder order);
+
+struct NameMasterSize {
+    int names = 0;       // 名称TBL rows
+    int conversions = 0; // 変換TBL rows
+};
+
+// The rows each name master has, by code (codes without rows are absent).
+std::optional<QHash<qint16, NameMasterSize>> ReadNameMasterSizes();
 
 // The name master whose name, without surrounding blanks, is the given one (trimmed too);
 // nullopt (with the error in masterConnection) when the query fails.

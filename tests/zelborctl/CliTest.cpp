@@ -64,3 +64,51 @@ TEST(Cli, DemoBuildsOnceAndRebuildsOnlyWithForceAndOnlyItsOwnFolder) {
     EXPECT_EQ(zelborctl({QStringLiteral("demo"), other, QStringLiteral("--force")}).exitCode, 1);
     EXPECT_TRUE(QFile::exists(other + QStringLiteral("/keep.txt")));
 }
+
+TEST(Cli, MastersCommandsWorkOnTheDemoMasters) {
+    test::TempHome home;
+    const QString demo = home.path() + QStringLiteral("/demo");
+    ASSERT_EQ(zelborctl({QStringLiteral("demo"), demo}).exitCode, 0);
+    const auto masters = [&](const QStringList& arguments) {
+        return zelborctl(QStringList{QStringLiteral("--home"), demo, QStringLiteral("masters")} +
+                         arguments);
+    };
+    const CliRun list = masters({QStringLiteral("list")});
+    EXPECT_TRUE(list.out.contains(QStringLiteral("1  1  32  33  RIBCサンプル(CSV)")));
+    EXPECT_TRUE(list.out.contains(QStringLiteral("2  2  32  33  RIBCサンプル(ブック)")));
+
+    const QString csv = test::fixturePath(QStringLiteral("ribc-codes-small.csv"));
+    EXPECT_EQ(masters({QStringLiteral("import"), csv, QStringLiteral("--new"), QStringLiteral("a"),
+                       QStringLiteral("--into"), QStringLiteral("b")})
+                  .exitCode,
+              2);
+    const CliRun imported =
+        masters({QStringLiteral("import"), csv, QStringLiteral("--new"), QStringLiteral("追加")});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    const CliRun again =
+        masters({QStringLiteral("import"), csv, QStringLiteral("--new"), QStringLiteral("追加")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("入力した複合単価名称は既に存在します。")));
+
+    EXPECT_EQ(
+        masters({QStringLiteral("rename"), QStringLiteral("3"), QStringLiteral("別名")}).exitCode,
+        0);
+    const CliRun linked = masters(
+        {QStringLiteral("link"), QStringLiteral("別名"), QStringLiteral("RIBCサンプル(CSV)")});
+    EXPECT_EQ(linked.exitCode, 0) << linked.err.toStdString();
+    EXPECT_TRUE(linked.out.contains(QStringLiteral("0 conversion rows copied")));
+
+    EXPECT_EQ(masters({QStringLiteral("delete"), QStringLiteral("3")}).exitCode, 1);
+    EXPECT_EQ(
+        masters({QStringLiteral("delete"), QStringLiteral("3"), QStringLiteral("--yes")}).exitCode,
+        0);
+    EXPECT_FALSE(masters({QStringLiteral("list")}).out.contains(QStringLiteral("別名")));
+
+    const QString units = home.path() + QStringLiteral("/units.txt");
+    test::writeFile(units, QStringLiteral("ｍ\tｍ\n\n ㎡ \tｍ2\n").toUtf8());
+    EXPECT_EQ(masters({QStringLiteral("units"), QStringLiteral("--set"), units}).exitCode, 0);
+    EXPECT_EQ(masters({QStringLiteral("units")}).out, QStringLiteral("ｍ\tｍ\n ㎡ \tｍ2\n"));
+    // Every command gave back its user's records.
+    EXPECT_TRUE(zelborctl({QStringLiteral("--home"), demo, QStringLiteral("users")})
+                    .out.endsWith(QStringLiteral("(user  status  database  level):\n")));
+}

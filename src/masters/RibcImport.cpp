@@ -9,6 +9,7 @@
 #include "masters/RibcRecords.h"
 #include "shell/TextUtil.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 
 namespace zelbor::masters {
@@ -16,9 +17,10 @@ namespace {
 
 constexpr qsizetype ribcCodeLength = 69;
 constexpr qint16 storedUnitBytes = 4;
-// Rows are committed in batches: other users' statements wait only briefly, and a failure keeps
-// every record before it.
-constexpr int recordsPerTransaction = 1000;
+// Rows are committed in batches of about half a second of work: other users' statements wait
+// no longer than that, a failure keeps every record before it, and the hot index pages are not
+// written again for every few records.
+constexpr qint64 batchMilliseconds = 500;
 
 const QString lineSeparator = QStringLiteral("\r");
 
@@ -241,6 +243,51 @@ private:
     std::optional<QSqlQuery> nameUpdate_;
 };
 
+struct Failure {
+    QString message;
+    MessageIcon icon;
+};
+
+Failure databaseFailure() {
+    return {databaseErrorText(data::masterConnection(), lineSeparator), MessageIcon::Error};
+}
+
+// Writes the records in batches of transactions; what was committed stays when one fails.
+std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writer,
+                                    const Progress& progress, int& records) {
+    data::Connection& master = data::masterConnection();
+    if (!master.transaction())
+        return databaseFailure();
+    const int maximum = source.progressMaximum();
+    progress.setValue(0, maximum);
+    RibcRecord record;
+    QElapsedTimer batch;
+    batch.start();
+    std::optional<Failure> failure;
+    while (!failure) {
+        const RibcRecordSource::Read read = source.next(record);
+        if (read == RibcRecordSource::Read::End)
+            break;
+        if (read == RibcRecordSource::Read::Incomplete ||
+            record.fields[1].size() != ribcCodeLength) {
+            failure = Failure{notACodeTableMessage, MessageIcon::Warning};
+        } else if (!writer.write(record)) {
+            failure = databaseFailure();
+        } else {
+            ++records;
+            progress.setValue(record.position, maximum);
+            if (batch.hasExpired(batchMilliseconds)) {
+                if (!master.commit() || !master.transaction())
+                    failure = databaseFailure();
+                batch.start();
+            }
+        }
+    }
+    if (!master.commit() && !failure)
+        failure = databaseFailure();
+    return failure;
+}
+
 // Reads every record into the name master; the name master's lock is held.
 RibcImportResult importRecords(const RibcImportRequest& request, qint16 code, Prompter& prompter,
                                const Progress& progress) {
@@ -256,7 +303,7 @@ RibcImportResult importRecords(const RibcImportRequest& request, qint16 code, Pr
         !master.execute(
             QStringLiteral("INSERT INTO 分類TBL (R4_コード, R4_名称, R4_出力順) VALUES (?, ?, ?)"),
             {code, request.masterName, code})) {
-        prompter.inform(databaseErrorText(master, lineSeparator), MessageIcon::Error);
+        prompter.inform(databaseFailure().message, MessageIcon::Error);
         return result;
     }
     result.outcome = RibcImportOutcome::Stopped;
@@ -264,45 +311,12 @@ RibcImportResult importRecords(const RibcImportRequest& request, qint16 code, Pr
     std::optional<RecordWriter> writer;
     if (units)
         writer.emplace(code, newMaster, request.keepNames, *units);
-    if (!writer || !writer->prepare() || !master.transaction()) {
-        prompter.inform(databaseErrorText(master, lineSeparator), MessageIcon::Error);
+    if (!writer || !writer->prepare()) {
+        prompter.inform(databaseFailure().message, MessageIcon::Error);
         return result;
     }
-    RibcRecordSource& source = *file.source;
-    const int maximum = source.progressMaximum();
-    progress.setValue(0, maximum);
-    RibcRecord record;
-    QString failure;
-    MessageIcon failureIcon = MessageIcon::Warning;
-    for (;;) {
-        const RibcRecordSource::Read read = source.next(record);
-        if (read == RibcRecordSource::Read::End)
-            break;
-        if (read == RibcRecordSource::Read::Incomplete ||
-            record.fields[1].size() != ribcCodeLength) {
-            failure = notACodeTableMessage;
-            break;
-        }
-        if (!writer->write(record)) {
-            failure = databaseErrorText(master, lineSeparator);
-            failureIcon = MessageIcon::Error;
-            break;
-        }
-        ++result.records;
-        progress.setValue(record.position, maximum);
-        if (result.records % recordsPerTransaction == 0 &&
-            (!master.commit() || !master.transaction())) {
-            failure = databaseErrorText(master, lineSeparator);
-            failureIcon = MessageIcon::Error;
-            break;
-        }
-    }
-    if (!master.commit() && failure.isEmpty()) {
-        failure = databaseErrorText(master, lineSeparator);
-        failureIcon = MessageIcon::Error;
-    }
-    if (!failure.isEmpty()) {
-        prompter.inform(failure, failureIcon);
+    if (const auto failure = writeRecords(*file.source, *writer, progress, result.records)) {
+        prompter.inform(failure->message, failure->icon);
         return result;
     }
     result.outcome = RibcImportOutcome::Completed;

@@ -176,11 +176,11 @@ LinkageResult LinkNameMasters(const std::optional<NameMaster>& source,
         prompter.inform(text, MessageIcon::Warning);
         return result;
     };
-    if (!source || trimBlanks(source->name).isEmpty())
+    if (!source || shell::TrimSpaces(source->name).isEmpty())
         return warn(QStringLiteral("連動元複合単価名称ﾏｽﾀｰを選択して下さい。"));
-    if (!target || trimBlanks(target->name).isEmpty())
+    if (!target || shell::TrimSpaces(target->name).isEmpty())
         return warn(QStringLiteral("連動先複合単価名称ﾏｽﾀｰを選択して下さい。"));
-    if (trimBlanks(source->name) == trimBlanks(target->name))
+    if (shell::TrimSpaces(source->name) == shell::TrimSpaces(target->name))
         return warn(QStringLiteral("選択された連動元複合単価名称ﾏｽﾀｰと連動先複合単価名称ﾏｽﾀｰは同じﾏ"
                                    "ｽﾀｰです。"));
     if (!confirmCommon(*source, QStringLiteral("連動元"), prompter) ||

@@ -6,16 +6,6 @@
 
 namespace zelbor::masters {
 
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return begin == 0 && end == text.size() ? text : text.sliced(begin, end - begin);
-}
-
 bool failedOnDuplicateKey(const data::Connection& connection) {
     const QList<data::DbError>& errors = connection.errors();
     return !errors.isEmpty() &&

@@ -18,9 +18,6 @@ inline const QString conversionKeysMatch =
                    "AND R3_QUELMAR摘要12 || R3_QUELMAR摘要22 || R3_QUELMAR摘要32 = ? "
                    "AND R3_QUELMAR単位2 = ?");
 
-// The text without leading and trailing half-width blanks (other spaces stay).
-QString trimBlanks(const QString& text);
-
 // True when the last statement failed only because a row with the same key exists.
 bool failedOnDuplicateKey(const data::Connection& connection);
 

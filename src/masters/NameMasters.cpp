@@ -82,7 +82,7 @@ std::optional<QHash<qint16, NameMasterSize>> ReadNameMasterSizes() {
 std::optional<std::optional<NameMaster>> FindNameMaster(const QString& name) {
     auto query = data::masterConnection().select(
         nameMasterColumns + QStringLiteral(" WHERE TRIM(R4_名称) = ? ORDER BY R4_コード"),
-        {trimBlanks(name)});
+        {shell::TrimSpaces(name)});
     if (!query)
         return std::nullopt;
     if (!query->next())
@@ -107,14 +107,14 @@ std::optional<int> RenameNameMasters(const QList<NameMasterName>& rows, Prompter
     };
     for (int i = 0; i < rows.size(); ++i) {
         const QString number = QString::number(i + 1);
-        if (trimBlanks(rows[i].name).isEmpty())
+        if (shell::TrimSpaces(rows[i].name).isEmpty())
             return refuse(i, number + QStringLiteral("行目の複合単価名称が入力されていません。"));
         if (shell::HasForbiddenNameChar(rows[i].name, 1))
             return refuse(i, number + QStringLiteral("行目の") + forbiddenNameMessage());
     }
     for (int j = 0; j < rows.size(); ++j) {
         for (int c = 0; c < rows.size(); ++c) {
-            if (c != j && trimBlanks(rows[j].name) == trimBlanks(rows[c].name))
+            if (c != j && shell::TrimSpaces(rows[j].name) == shell::TrimSpaces(rows[c].name))
                 return refuse(j, QString::number(j + 1) + QStringLiteral("行目と") +
                                      QString::number(c + 1) +
                                      QStringLiteral("行目の名称が重複しています。"));
@@ -218,7 +218,7 @@ std::optional<QList<Classification>> ReadClassifications() {
 ClassificationCheck CheckClassifications(const QList<Classification>& rows, Prompter& prompter) {
     ClassificationCheck check;
     for (int i = 0; i < rows.size(); ++i) {
-        const bool blankName = trimBlanks(rows[i].name).isEmpty();
+        const bool blankName = shell::TrimSpaces(rows[i].name).isEmpty();
         if (!rows[i].code && blankName)
             continue;
         if (!rows[i].code) {

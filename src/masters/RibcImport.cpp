@@ -25,6 +25,7 @@ constexpr qint64 batchMilliseconds = 500;
 const QString lineSeparator = QStringLiteral("\r");
 
 using shell::GetSrchKey;
+using shell::TrimSpaces;
 
 bool warn(Prompter& prompter, const QString& text) {
     prompter.inform(text, MessageIcon::Warning);
@@ -32,16 +33,16 @@ bool warn(Prompter& prompter, const QString& text) {
 }
 
 bool isValid(const RibcImportRequest& request, Prompter& prompter) {
-    if (trimBlanks(request.filePath).isEmpty())
+    if (TrimSpaces(request.filePath).isEmpty())
         return warn(prompter, QStringLiteral("RIBC複合単価名称ﾌｧｲﾙ名を入力して下さい。"));
     if (ribcFileKindOf(request.filePath) == RibcFileKind::Other)
         return warn(prompter, QStringLiteral("拡張子が.csvか.xlsのファイル名を入力して下さい。"));
     if (request.mode == RibcImportMode::ExistingMaster) {
-        if (trimBlanks(request.masterName).isEmpty())
+        if (TrimSpaces(request.masterName).isEmpty())
             return warn(prompter, QStringLiteral("既存の複合単価名称を選択して下さい。"));
         return true;
     }
-    if (trimBlanks(request.masterName).isEmpty())
+    if (TrimSpaces(request.masterName).isEmpty())
         return warn(prompter, QStringLiteral("複合単価名称を入力して下さい。"));
     if (shell::HasForbiddenNameChar(request.masterName, 1))
         return warn(prompter, forbiddenNameMessage());
@@ -97,9 +98,9 @@ struct ConversionRow {
 // Three RIBC detail names go into QUELMAR's two name lines.
 ConversionRow conversionRowOf(const RibcRecord& record, const data::UnitMap& units) {
     const auto& f = record.fields;
-    const QString detail1 = trimBlanks(f[2]);
-    const QString detail2 = trimBlanks(f[3]);
-    const QString detail3 = trimBlanks(f[4]);
+    const QString detail1 = TrimSpaces(f[2]);
+    const QString detail2 = TrimSpaces(f[3]);
+    const QString detail3 = TrimSpaces(f[4]);
     QString name1 = f[2];
     QString name2;
     if (!detail1.isEmpty() && !detail2.isEmpty() && detail3.isEmpty()) {
@@ -109,11 +110,11 @@ ConversionRow conversionRowOf(const RibcRecord& record, const data::UnitMap& uni
         name2 = f[4];
     }
     ConversionRow row;
-    row.name1 = trimBlanks(name1);
-    row.name2 = trimBlanks(name2);
+    row.name1 = TrimSpaces(name1);
+    row.name2 = TrimSpaces(name2);
     for (int i = 0; i < 3; ++i)
-        row.specifications[i] = trimBlanks(f[5 + i]);
-    row.unit = shell::TruncateAnsi(units.quelmarUnitOf(trimBlanks(f[8])), storedUnitBytes);
+        row.specifications[i] = TrimSpaces(f[5 + i]);
+    row.unit = shell::TruncateAnsi(units.quelmarUnitOf(TrimSpaces(f[8])), storedUnitBytes);
     row.keys = {QString(),        GetSrchKey(name1), GetSrchKey(name2),   GetSrchKey(f[5]),
                 GetSrchKey(f[6]), GetSrchKey(f[7]),  GetSrchKey(row.unit)};
     return row;
@@ -182,12 +183,12 @@ private:
     QVariantList nameTexts(const RibcRecord& record) const {
         QVariantList texts;
         for (int i = 2; i < ribcFieldCount; ++i)
-            texts.append(trimBlanks(record.fields[i]));
+            texts.append(TrimSpaces(record.fields[i]));
         return texts;
     }
 
     Insert insertName(const RibcRecord& record) {
-        const QVariantList values = QVariantList{trimBlanks(record.fields[1])} + nameTexts(record) +
+        const QVariantList values = QVariantList{TrimSpaces(record.fields[1])} + nameTexts(record) +
                                     QVariantList{unclassifiedCode, code_};
         if (master_.run(*nameInsert_, values))
             return Insert::Done;
@@ -196,14 +197,14 @@ private:
 
     bool updateName(const RibcRecord& record) {
         return master_.run(*nameUpdate_,
-                           nameTexts(record) + QVariantList{trimBlanks(record.fields[1]), code_});
+                           nameTexts(record) + QVariantList{TrimSpaces(record.fields[1]), code_});
     }
 
     bool insertConversion(const RibcRecord& record, const ConversionRow& row) {
         QVariantList values;
         for (const QString& key : row.keys)
             values.append(key);
-        values << code_ << trimBlanks(record.fields[1]) << QString() << row.name1 << row.name2
+        values << code_ << TrimSpaces(record.fields[1]) << QString() << row.name1 << row.name2
                << row.specifications[0] << row.specifications[1] << row.specifications[2]
                << row.unit << unclassifiedCode;
         return master_.run(*conversionInsert_, values);

@@ -3,6 +3,7 @@
 #include "data/Connections.h"
 #include "data/UnitMap.h"
 #include "masters/MasterSupport.h"
+#include "shell/TextUtil.h"
 
 #include <QSqlQuery>
 
@@ -20,7 +21,7 @@ std::optional<QStringList> readTexts(data::Connection& connection, const QString
 }
 
 bool isBlank(const QString& text) {
-    return trimBlanks(text).isEmpty();
+    return shell::TrimSpaces(text).isEmpty();
 }
 
 } // namespace

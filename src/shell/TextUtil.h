@@ -24,6 +24,10 @@ bool HasForbiddenNameChar(const QString& text, quint8 mode);
 
 QString RemoveSpaces(const QString& text);
 
+// The text without leading and trailing half-width spaces (other blanks stay), as the host's
+// Trim gives it.
+QString TrimSpaces(const QString& text);
+
 // Half-width upper case as the host's Windows maps it, trimmed, without spaces.
 QString GetSrchKey(const QString& text);
 

@@ -28,6 +28,11 @@ const QList<Command>& commands();
 // The commands of each area, gathered into one table by commands().
 QList<Command> serverCommands();
 QList<Command> demoCommands();
+QList<Command> projectCommands();
+
+// --server NAME and --host-version N, and pointing the session at them.
+void declareServer(QCommandLineParser& parser);
+void useServer(const QCommandLineParser& parser);
 
 // Parses `arguments` (after the command name) with the command's options and runs it.
 int runCommand(const Command& command, const QStringList& arguments, CommandContext& context);

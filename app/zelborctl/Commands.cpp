@@ -27,6 +27,7 @@ const QList<Command>& commands() {
         all += demoCommands();
         all += serverCommands();
         all += lhaCommands();
+        all += projectCommands();
         return all;
     }();
     return table;

@@ -15,16 +15,9 @@ const QCommandLineOption
                       QStringLiteral("Host generation: 0 for Ver.3 (default), 1 for Ver.4."),
                       QStringLiteral("N"), QStringLiteral("0"));
 
-void declareServer(QCommandLineParser& parser) {
-    parser.addOption(serverOption);
-    parser.addOption(hostVersionOption);
-}
-
 // Points the session at the server named on the command line and opens the host connections.
 bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
-    data::Session& s = data::session();
-    s.serverName = parser.value(serverOption);
-    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
+    useServer(parser);
     if (data::OpenHostConnections())
         return true;
     context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
@@ -119,6 +112,17 @@ int clearLocks(const QCommandLineParser& parser, CommandContext& context) {
 }
 
 } // namespace
+
+void declareServer(QCommandLineParser& parser) {
+    parser.addOption(serverOption);
+    parser.addOption(hostVersionOption);
+}
+
+void useServer(const QCommandLineParser& parser) {
+    data::Session& s = data::session();
+    s.serverName = parser.value(serverOption);
+    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
+}
 
 QList<Command> serverCommands() {
     return {

@@ -28,15 +28,17 @@ const QList<Command>& commands();
 // The commands of each area, gathered into one table by commands().
 QList<Command> serverCommands();
 QList<Command> demoCommands();
+QList<Command> projectCommands();
 QList<Command> mastersCommands();
 
 // The demo's two name masters, imported from the code tables built into the program (one CSV,
 // one workbook) as user 1 would import them.
 bool importDemoMasters(CommandContext& context);
 
-// The options --server and --host-version, and the connection to that server's host databases
-// that they name (false after telling why it failed).
+// --server NAME and --host-version N, and pointing the session at them; connectHost also opens
+// the host connections (false after telling why it failed).
 void declareServer(QCommandLineParser& parser);
+void useServer(const QCommandLineParser& parser);
 bool connectHost(const QCommandLineParser& parser, CommandContext& context);
 
 // Parses `arguments` (after the command name) with the command's options and runs it.

@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "LhaCommands.h"
 
 #include <QCoreApplication>
 
@@ -25,6 +26,8 @@ const QList<Command>& commands() {
         };
         all += demoCommands();
         all += serverCommands();
+        all += lhaCommands();
+        all += projectCommands();
         all += mastersCommands();
         return all;
     }();

@@ -2,6 +2,7 @@
 #include "data/Connections.h"
 #include "data/Provisioning.h"
 #include "data/Session.h"
+#include "data/samples/SampleProjects.h"
 #include "platform/DriveMap.h"
 #include "platform/Home.h"
 #include "platform/SettingsStore.h"
@@ -39,6 +40,13 @@ const std::pair<const char*, const char*> unitPairs[] = {
 };
 const char* const ribcUnits[] = {"ｍ", "ｍ2", "ｍ3",   "ｔ",    "kg", "本", "箇所",
                                  "式", "回",  "掛ｍ2", "空ｍ3", "個", "台", "枚"};
+
+QStringList projectNames() {
+    QStringList names;
+    for (const auto& project : data::samples::sampleProjects())
+        names.append(project.name);
+    return names;
+}
 
 bool prepareFolder(const QString& folder, bool force, CommandContext& context) {
     const QDir dir(folder);
@@ -146,6 +154,11 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     if (!data::OpenHostConnections() || !fillHostDatabases(context) ||
         !fillProgramDatabases(context) || !importDemoMasters(context))
         return Failed;
+    s.serverDataFolder = *data::samples::dataFolderFor();
+    if (!data::samples::addSampleProjects(s.serverDataFolder, &error)) {
+        context.err << QStringLiteral("cannot add the sample projects: ") << error << Qt::endl;
+        return Failed;
+    }
 
     context.out
         << QStringLiteral(
@@ -156,8 +169,10 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
                "Users: 1 管理者, 2 山田, 3 佐藤 (see docs/cli.md for their demo passwords).\n"
                "Name masters: 1 RIBCサンプル(CSV), 2 RIBCサンプル(ブック), imported from the code\n"
                "  tables in C:\\ZTK3\\UN\\TEMP (zelborctl masters list).\n"
+               "Projects: %4 (try: zelborctl --home %1 walk %5).\n"
                "Use it with:  export ZTK_HOME=%1")
-               .arg(home, driveC, serverRoot)
+               .arg(home, driveC, serverRoot, projectNames().join(QStringLiteral(", ")),
+                    projectNames().first())
         << Qt::endl;
     return Success;
 }

@@ -102,21 +102,25 @@ int clearLocks(const QCommandLineParser& parser, CommandContext& context) {
 
 } // namespace
 
-void declareServer(QCommandLineParser& parser) {
-    parser.addOption(serverOption);
-    parser.addOption(hostVersionOption);
-}
-
 bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
-    data::Session& s = data::session();
-    s.serverName = parser.value(serverOption);
-    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
+    useServer(parser);
     if (data::OpenHostConnections())
         return true;
     context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
     for (const data::DbError& error : data::hostUserConnection().errors())
         context.err << QStringLiteral("  ") << error.description << Qt::endl;
     return false;
+}
+
+void declareServer(QCommandLineParser& parser) {
+    parser.addOption(serverOption);
+    parser.addOption(hostVersionOption);
+}
+
+void useServer(const QCommandLineParser& parser) {
+    data::Session& s = data::session();
+    s.serverName = parser.value(serverOption);
+    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
 }
 
 QList<Command> serverCommands() {

@@ -94,8 +94,9 @@ QList<ColumnDef> makeBreakdownColumns() {
       << money(QStringLiteral("基準人工単価１")) << money(QStringLiteral("基準人工単価２"))
       << money(QStringLiteral("基準人工単価３")) << small(QStringLiteral("業者コード１"))
       << small(QStringLiteral("業者コード２")) << small(QStringLiteral("業者コード３"))
-      << tiny(QStringLiteral("均等割")) << tiny(QStringLiteral("ゼロ印字"))
-      << tiny(QStringLiteral("別紙タイトル種別")) << text(QStringLiteral("別紙タイトル"), 32);
+      << ColumnDef{QStringLiteral("均等割"), ColumnType::TinyInt, 0, true}
+      << tiny(QStringLiteral("ゼロ印字")) << tiny(QStringLiteral("別紙タイトル種別"))
+      << text(QStringLiteral("別紙タイトル"), 32);
     return c;
 }
 
@@ -135,6 +136,8 @@ QList<ColumnDef> makeWorkTableColumns() {
 }
 
 QString sqlType(const ColumnDef& column) {
+    if (column.nullable && column.type != ColumnType::Text)
+        return QStringLiteral("INTEGER DEFAULT 0");
     switch (column.type) {
     case ColumnType::Text:
         return QStringLiteral("TEXT");

@@ -22,7 +22,8 @@ enum class ColumnType { TinyInt, SmallInt, Integer, Money, Text };
 struct ColumnDef {
     QString name;
     ColumnType type;
-    int width = 0; // bytes of a text column in the host's table; 0 when not fixed
+    int width = 0;         // bytes of a text column in the host's table; 0 when not fixed
+    bool nullable = false; // numbers only: texts may always be NULL
 };
 
 // Every column of the host's breakdown table 内訳明細, in the order a breakdown row holds them.

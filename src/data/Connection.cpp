@@ -62,7 +62,8 @@ bool Connection::open(const QString& serverName, const QString& database) {
     db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open()) {
-        recordSqlError(db.lastError());
+        errors_.append(dberror::make(dberror::providerError, dberror::cannotOpenDatabase,
+                                     QStringLiteral("08004"), db.lastError().text()));
         close();
         return false;
     }

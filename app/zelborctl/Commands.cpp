@@ -1,5 +1,7 @@
+#include "ArchiveCommands.h"
 #include "Command.h"
 #include "LhaCommands.h"
+#include "SetupCommands.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +29,8 @@ const QList<Command>& commands() {
         all += demoCommands();
         all += serverCommands();
         all += lhaCommands();
+        all += archiveCommands();
+        all += setupCommands();
         return all;
     }();
     return table;

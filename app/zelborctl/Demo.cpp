@@ -6,6 +6,7 @@
 #include "platform/Home.h"
 #include "platform/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,27 @@ bool prepareFolder(const QString& folder, bool force, CommandContext& context) {
         return false;
     }
     return QDir(folder).removeRecursively() && QDir().mkpath(folder);
+}
+
+// The programs of the product that are built, installed into the host's program folder so that
+// master save and load and the update installer find an installation. Each is looked for beside
+// zelborctl (an installed tree) and in its own build folder; a program not built yet is left out.
+QStringList installPrograms(const QString& systemFolder) {
+    const QDir here(QCoreApplication::applicationDirPath());
+    QStringList installed;
+    for (const QString& program : {QStringLiteral("zelbor3"), QStringLiteral("setup")}) {
+        for (const QString& candidate :
+             {here.filePath(program),
+              here.filePath(QStringLiteral("../") + program + QLatin1Char('/') + program)}) {
+            const QFileInfo info(candidate);
+            if (!info.isFile() || !info.isExecutable())
+                continue;
+            if (QFile::copy(candidate, systemFolder + QLatin1Char('/') + program))
+                installed.append(program);
+            break;
+        }
+    }
+    return installed;
 }
 
 bool fillHostDatabases(CommandContext& context) {
@@ -147,15 +169,19 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
         !fillProgramDatabases(context))
         return Failed;
 
+    const QStringList programs = installPrograms(driveC + QStringLiteral("/ZTK3/UN/SYSTEM"));
     context.out
         << QStringLiteral(
                "Demo installation ready in %1\n"
                "  C:  %2 (host top folder C:\\ZTK3)\n"
                "  D:  %3 (server drive of (local))\n"
                "  A:  %1/floppy (removable)\n"
+               "  C:\\ZTK3\\UN\\SYSTEM holds: %4\n"
                "Users: 1 管理者, 2 山田, 3 佐藤 (see docs/cli.md for their demo passwords).\n"
                "Use it with:  export ZTK_HOME=%1")
-               .arg(home, driveC, serverRoot)
+               .arg(home, driveC, serverRoot,
+                    programs.isEmpty() ? QStringLiteral("(no program built yet)")
+                                       : programs.join(QStringLiteral(", ")))
         << Qt::endl;
     return Success;
 }

@@ -29,6 +29,22 @@ QString diskPrompt(int n) {
            QStringLiteral("をﾌﾛｯﾋﾟｰﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。");
 }
 
+constexpr QFileDevice::Permissions executeBits =
+    QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
+// Archives made on Windows carry no permission to execute, so a program replaced by an update
+// keeps the permission the file before it had.
+QFileDevice::Permissions executePermission(const QString& path) {
+    const QString local = platform::DriveMap::localPath(path);
+    return local.isEmpty() ? QFileDevice::Permissions() : QFile::permissions(local) & executeBits;
+}
+
+void grantExecute(const QString& path, QFileDevice::Permissions permission) {
+    const QString local = platform::DriveMap::localPath(path);
+    if (permission && !local.isEmpty())
+        QFile::setPermissions(local, QFile::permissions(local) | permission);
+}
+
 void showFileError(Prompter& prompter, FileError error) {
     prompter.inform(archive::standardErrorText(error), MessageIcon::Error, errorTitle);
 }
@@ -152,10 +168,12 @@ private:
             const QString target =
                 paths_.drive + record.folder + QLatin1Char('\\') + record.fileName;
             const QString extracted = paths_.tempFolder + QLatin1Char('\\') + record.fileName;
+            const QFileDevice::Permissions execute = executePermission(target);
             files::setReadOnly(target, false); // fails when the target is new
             if (!copy(extracted, target))
                 return false;
             files::setReadOnly(target, false);
+            grantExecute(target, execute);
             files::removeFile(extracted);
         }
         return true;

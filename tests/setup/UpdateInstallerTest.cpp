@@ -80,6 +80,7 @@ struct Workstation {
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         file.setFileTime(QDateTime(QDate(2003, 4, 15), QTime(10, 30)),
                          QFileDevice::FileModificationTime);
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     }
 
     // The set on A:; a volume size of 1100 bytes needs three disks.
@@ -121,6 +122,7 @@ TEST(UpdateInstaller, ASetOfThreeDisksIsInstalledOverAReadOnlyFileKeepingTheDate
     EXPECT_EQ(station.install(prompter, &captions), InstallOutcome::Installed);
 
     EXPECT_EQ(test::readFile(station.system + QStringLiteral("/zelbor3")), station.newProgram);
+    EXPECT_TRUE(QFileInfo(station.system + QStringLiteral("/zelbor3")).isExecutable());
     EXPECT_EQ(test::readFile(station.system + QStringLiteral("/zelbor3_030415")),
               station.oldProgram);
     const QString movie = station.system + QStringLiteral("/Filecopy.avi");

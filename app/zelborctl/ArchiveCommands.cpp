@@ -17,9 +17,6 @@ const QCommandLineOption userOption(QStringLiteral("user"),
 const QCommandLineOption driveOption(QStringLiteral("drive"),
                                      QStringLiteral("Removable drive (default: the first one)."),
                                      QStringLiteral("A:"));
-const QCommandLineOption volumeSizeOption(QStringLiteral("volume-size"),
-                                          QStringLiteral("Bytes per disk (default 1400000)."),
-                                          QStringLiteral("N"));
 
 enum class Work { Save, Load };
 
@@ -110,15 +107,9 @@ int save(const QCommandLineParser& parser, CommandContext& context) {
         return Usage;
     }
     const QString name = parser.positionalArguments().first();
-    qint64 volumeSize = archive::defaultVolumeSize;
-    if (parser.isSet(volumeSizeOption)) {
-        bool ok = false;
-        volumeSize = parser.value(volumeSizeOption).toLongLong(&ok);
-        if (!ok || volumeSize <= 0) {
-            context.err << QStringLiteral("--volume-size needs a number of bytes") << Qt::endl;
-            return Usage;
-        }
-    }
+    const std::optional<qint64> volumeSize = volumeSizeOption(parser, context);
+    if (!volumeSize)
+        return Usage;
     CliPrompter prompter(context.err, answerPolicy(parser));
     ProgramLogin login(context, prompter);
     if (!login.start(parser, Work::Save))
@@ -139,7 +130,7 @@ int save(const QCommandLineParser& parser, CommandContext& context) {
         return Failed;
     }
     archive::MasterArchiveContext work{prompter};
-    work.volumeSize = volumeSize;
+    work.volumeSize = *volumeSize;
     return exitCode(archive::SaveMasterToDisk(work, name, *drive), prompter);
 }
 
@@ -166,7 +157,7 @@ QList<Command> archiveCommands() {
          [](QCommandLineParser& parser) {
              declareMasters(parser);
              parser.addOption(driveOption);
-             parser.addOption(volumeSizeOption);
+             declareVolumeSizeOption(parser);
              parser.addPositionalArgument(
                  QStringLiteral("NAME"),
                  QStringLiteral("The master database without \"C30R_\" (RIBC変換マスター)."));

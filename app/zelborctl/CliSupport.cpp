@@ -1,5 +1,6 @@
 #include "CliSupport.h"
 
+#include "archive/Volumes.h"
 #include "data/Connections.h"
 #include "data/Session.h"
 
@@ -16,6 +17,9 @@ const QCommandLineOption
     hostVersion(QStringLiteral("host-version"),
                 QStringLiteral("Host generation: 0 for Ver.3 (default), 1 for Ver.4."),
                 QStringLiteral("N"), QStringLiteral("0"));
+const QCommandLineOption volumeSize(QStringLiteral("volume-size"),
+                                    QStringLiteral("Bytes per disk (default 1400000)."),
+                                    QStringLiteral("N"));
 const QCommandLineOption yesOption(QStringLiteral("yes"), QStringLiteral("Answer Yes (or OK)."));
 const QCommandLineOption noOption(QStringLiteral("no"), QStringLiteral("Answer No (or Cancel)."));
 
@@ -57,6 +61,21 @@ CliPrompter::Policy answerPolicy(const QCommandLineParser& parser) {
     if (parser.isSet(noOption))
         return CliPrompter::Policy::No;
     return CliPrompter::Policy::Refuse;
+}
+
+void declareVolumeSizeOption(QCommandLineParser& parser) {
+    parser.addOption(volumeSize);
+}
+
+std::optional<qint64> volumeSizeOption(const QCommandLineParser& parser, CommandContext& context) {
+    if (!parser.isSet(volumeSize))
+        return archive::defaultVolumeSize;
+    bool ok = false;
+    const qint64 size = parser.value(volumeSize).toLongLong(&ok);
+    if (ok && size > 0)
+        return size;
+    context.err << QStringLiteral("--volume-size needs a number of bytes") << Qt::endl;
+    return std::nullopt;
 }
 
 QString pathArgument(const QString& path) {

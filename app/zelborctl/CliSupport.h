@@ -18,6 +18,11 @@ bool connectHost(const QCommandLineParser& parser, CommandContext& context);
 void declareAnswerOptions(QCommandLineParser& parser);
 CliPrompter::Policy answerPolicy(const QCommandLineParser& parser);
 
+// --volume-size N: bytes per disk, 1400000 unless given; nothing (after saying why) when N is not
+// a positive number.
+void declareVolumeSizeOption(QCommandLineParser& parser);
+std::optional<qint64> volumeSizeOption(const QCommandLineParser& parser, CommandContext& context);
+
 // Windows-form paths ("C:\TEMP\x.lzh", "\\srv\share\x") stay as they are; others become absolute
 // native paths.
 QString pathArgument(const QString& path);

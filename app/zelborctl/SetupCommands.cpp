@@ -1,7 +1,6 @@
 #include "SetupCommands.h"
 
 #include "CliSupport.h"
-#include "archive/Volumes.h"
 #include "setup/UpdateInstaller.h"
 #include "setup/UpdateSet.h"
 
@@ -11,9 +10,6 @@ namespace {
 const QCommandLineOption outOption(QStringLiteral("out"),
                                    QStringLiteral("Folder for the set (created when missing)."),
                                    QStringLiteral("DIR"));
-const QCommandLineOption volumeSizeOption(QStringLiteral("volume-size"),
-                                          QStringLiteral("Bytes per disk (default 1400000)."),
-                                          QStringLiteral("N"));
 const QCommandLineOption driveOption(
     QStringLiteral("drive"),
     QStringLiteral("Drive of the installation (default: the first fixed drive that has one)."),
@@ -35,9 +31,9 @@ int make(const QCommandLineParser& parser, CommandContext& context) {
                     << Qt::endl;
         return Usage;
     }
-    qint64 volumeSize = archive::defaultVolumeSize;
-    if (parser.isSet(volumeSizeOption))
-        volumeSize = parser.value(volumeSizeOption).toLongLong();
+    const std::optional<qint64> volumeSize = volumeSizeOption(parser, context);
+    if (!volumeSize)
+        return Usage;
     QList<setup::UpdateFile> files;
     for (const QString& argument : parser.positionalArguments()) {
         const std::optional<setup::UpdateFile> file = updateFile(argument);
@@ -48,7 +44,7 @@ int make(const QCommandLineParser& parser, CommandContext& context) {
         files.append(*file);
     }
     const QString out = pathArgument(parser.value(outOption));
-    const setup::UpdateSetResult result = setup::MakeUpdateSet(files, out, volumeSize);
+    const setup::UpdateSetResult result = setup::MakeUpdateSet(files, out, *volumeSize);
     if (!result.ok) {
         context.err << result.error << Qt::endl;
         return Failed;
@@ -88,7 +84,7 @@ QList<Command> setupCommands() {
          QStringLiteral("Build an update disk set (Fdd.lst, Data.lst, Data.001…) from files."),
          [](QCommandLineParser& parser) {
              parser.addOption(outOption);
-             parser.addOption(volumeSizeOption);
+             declareVolumeSizeOption(parser);
              parser.addPositionalArgument(
                  QStringLiteral("FILE=FOLDER..."),
                  QStringLiteral("A file and its target folder below the drive (\\ZTK3\\UN\\SYSTEM "

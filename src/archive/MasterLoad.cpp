@@ -152,16 +152,7 @@ private:
         Changes changes;
         const bool copied = copyIn(changes, extractedData(), master_ + member_) &&
                             copyIn(changes, extractedLog(), master_ + base_ + logExtension);
-        if (!copied) {
-            changes.undo();
-            return fail(texts::copyFailed, MessageIcon::Error);
-        }
-        if (AttachMasterDatabase(base_) != 0) {
-            changes.undo();
-            return fail(texts::invalidDatabase, MessageIcon::Warning);
-        }
-        changes.keep();
-        return finish();
+        return attachPlacedPair(changes, copied);
     }
 
     // The old pair stays until the new one sits beside it; then the two are swapped and the new
@@ -185,7 +176,17 @@ private:
                              copyIn(changes, extractedLog(), stagedLog) &&
                              move(changes, oldData, keptData) && move(changes, oldLog, keptLog) &&
                              move(changes, stagedData, newData) && move(changes, stagedLog, newLog);
-        if (!swapped) {
+        const ArchiveOutcome outcome = attachPlacedPair(changes, swapped);
+        if (outcome == ArchiveOutcome::Done) {
+            removeIfPresent(keptData);
+            removeIfPresent(keptLog);
+        }
+        return outcome;
+    }
+
+    // Attaches the pair the changes put in place, or undoes them all when that failed.
+    ArchiveOutcome attachPlacedPair(Changes& changes, bool placed) {
+        if (!placed) {
             changes.undo();
             return fail(texts::copyFailed, MessageIcon::Error);
         }
@@ -194,8 +195,6 @@ private:
             return fail(texts::invalidDatabase, MessageIcon::Warning);
         }
         changes.keep();
-        removeIfPresent(keptData);
-        removeIfPresent(keptLog);
         return finish();
     }
 

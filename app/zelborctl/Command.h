@@ -35,12 +35,6 @@ QList<Command> mastersCommands();
 // one workbook) as user 1 would import them.
 bool importDemoMasters(CommandContext& context);
 
-// --server NAME and --host-version N, and pointing the session at them; connectHost also opens
-// the host connections (false after telling why it failed).
-void declareServer(QCommandLineParser& parser);
-void useServer(const QCommandLineParser& parser);
-bool connectHost(const QCommandLineParser& parser, CommandContext& context);
-
 // Parses `arguments` (after the command name) with the command's options and runs it.
 int runCommand(const Command& command, const QStringList& arguments, CommandContext& context);
 

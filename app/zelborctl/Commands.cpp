@@ -1,5 +1,7 @@
+#include "ArchiveCommands.h"
 #include "Command.h"
 #include "LhaCommands.h"
+#include "SetupCommands.h"
 
 #include <QCoreApplication>
 
@@ -29,6 +31,8 @@ const QList<Command>& commands() {
         all += lhaCommands();
         all += projectCommands();
         all += mastersCommands();
+        all += archiveCommands();
+        all += setupCommands();
         return all;
     }();
     return table;

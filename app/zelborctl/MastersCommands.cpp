@@ -1,4 +1,5 @@
 #include "CliPrompter.h"
+#include "CliSupport.h"
 #include "Command.h"
 #include "data/Connections.h"
 #include "data/Session.h"
@@ -28,7 +29,7 @@ const QCommandLineOption noOption(QStringLiteral("no"),
                                   QStringLiteral("Answer the questions with No (Cancel)."));
 
 void declareUser(QCommandLineParser& parser) {
-    declareServer(parser);
+    declareServerOptions(parser);
     parser.addOption(userOption);
 }
 
@@ -368,7 +369,7 @@ bool importDemoMasters(CommandContext& context) {
 QList<Command> mastersCommands() {
     return {
         {QStringLiteral("masters list"),
-         QStringLiteral("List the name masters with their row counts."), declareServer,
+         QStringLiteral("List the name masters with their row counts."), declareServerOptions,
          listMasters},
         {QStringLiteral("masters import"),
          QStringLiteral("Import a RIBC code table (.csv or .xls) into a name master."),

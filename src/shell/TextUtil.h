@@ -34,6 +34,10 @@ QString GetSrchKey(const QString& text);
 // The half-width upper-case mapping alone (one character may become two).
 QString ToHalfWidthUpper(const QString& text);
 
+// Full-width upper case as the host's Windows maps it (a voiced half-width kana and its mark
+// become one character), for comparing names that may be stored in either width.
+QString ToFullWidthUpper(const QString& text);
+
 qint16 NullToInt(const QVariant& value);
 quint8 NullToByte(const QVariant& value);
 

@@ -156,3 +156,125 @@ TEST(Cli, WalkPrintsDemoAndGeneratedProjectsDepthFirst) {
                   .exitCode,
               1);
 }
+
+namespace {
+
+// A demo installation in a temporary folder, for the commands that work on one.
+struct Demo {
+    test::TempHome home;
+    QString dir = home.path() + QStringLiteral("/demo");
+    bool built = zelborctl({QStringLiteral("demo"), dir}).exitCode == 0;
+
+    CliRun run(QStringList arguments) const {
+        arguments.prepend(dir);
+        arguments.prepend(QStringLiteral("--home"));
+        return zelborctl(arguments);
+    }
+
+    // A statement on the host's user database, from another process as another PC would.
+    bool onUserDatabase(const QString& sql) const {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"),
+                      dir + QStringLiteral("/server/ZTK3SVUN/UN/MST/C30_QUEL_USER.MDF"), sql});
+        return sqlite.waitForFinished(20000) && sqlite.exitCode() == 0;
+    }
+    QString lockRecords() const {
+        const QString users = run({QStringLiteral("users")}).out;
+        return users.mid(users.indexOf(QStringLiteral("exclusive-use records")));
+    }
+};
+
+} // namespace
+
+TEST(Cli, MastersSaveAndLoadTheDemosConversionMaster) {
+    Demo demo;
+    ASSERT_TRUE(demo.built);
+    const CliRun saved = demo.run({QStringLiteral("masters"), QStringLiteral("save"),
+                                   QStringLiteral("RIBC変換マスター"), QStringLiteral("--drive"),
+                                   QStringLiteral("A:"), QStringLiteral("--volume-size"),
+                                   QStringLiteral("1000"), QStringLiteral("--yes")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    EXPECT_TRUE(
+        saved.err.contains(QStringLiteral("2 枚目のフロッピーディスクをＦＤＤに入れてください。")));
+    EXPECT_TRUE(QFile::exists(demo.dir + QStringLiteral("/floppy/C30R_RIBC変換マスター.502")));
+
+    const CliRun loaded =
+        demo.run({QStringLiteral("masters"), QStringLiteral("load"),
+                  QStringLiteral("A:\\C30R_RIBC変換マスター.501"), QStringLiteral("--yes")});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+    EXPECT_TRUE(loaded.err.contains(QStringLiteral("上書きしてもよろしいですか？")));
+    EXPECT_TRUE(loaded.err.endsWith(QStringLiteral("ＦＤＤ読み込みが終了しました。\n")));
+    EXPECT_FALSE(demo.lockRecords().contains(QStringLiteral("  1  ")));
+
+    // Without --yes the first question is refused and nothing is saved.
+    EXPECT_EQ(demo.run({QStringLiteral("masters"), QStringLiteral("save"),
+                        QStringLiteral("RIBC管理情報マスター")})
+                  .exitCode,
+              1);
+    EXPECT_FALSE(QFile::exists(demo.dir + QStringLiteral("/floppy/C30R_RIBC管理情報マスター.501")));
+}
+
+TEST(Cli, MastersWaitForOtherUsersAndRunningSavesOrLoads) {
+    struct Case {
+        const char* record;
+        QString message;
+    };
+    const Case cases[] = {
+        {"(2, '', 64, '')", // user 2 is logged in
+         QStringLiteral("他ﾕｰｻﾞｰがRIBC変換ｼｽﾃﾑを使用している時はﾏｽﾀｰ保存できません.")},
+        {"(3, 'C30R_RIBC変換マスター', 15, '')", // user 3 is saving it
+         QStringLiteral("複合単価名称マスターは他ユーザーが保存､読込処理中です.")},
+        {"(3, 'C30R_RIBC管理情報マスター', 16, '')", // user 3 is loading
+         QStringLiteral("管理情報マスターは他ユーザーが保存､読込処理中です.")},
+    };
+    Demo demo;
+    ASSERT_TRUE(demo.built);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        ASSERT_TRUE(demo.onUserDatabase(QStringLiteral("DELETE FROM LOCKTBL; INSERT INTO LOCKTBL "
+                                                       "(使用者NO, 使用DB, 使用状況, 編集階層) "
+                                                       "VALUES ") +
+                                        QString::fromUtf8(c.record)));
+        const CliRun run = demo.run({QStringLiteral("masters"), QStringLiteral("save"),
+                                     QStringLiteral("RIBC変換マスター"), QStringLiteral("--yes")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(QDir(demo.dir + QStringLiteral("/floppy")).isEmpty());
+        EXPECT_FALSE(demo.lockRecords().contains(QStringLiteral("  1  "))); // user 1's went
+    }
+}
+
+TEST(Cli, AnUpdateSetMadeFromFilesIsAppliedToTheDemo) {
+    Demo demo;
+    ASSERT_TRUE(demo.built);
+    const QString system = demo.dir + QStringLiteral("/drive_c/ZTK3/UN/SYSTEM");
+    test::writeFile(system + QStringLiteral("/zelbor3"), "installed program");
+    test::writeFile(system + QStringLiteral("/readme.txt"), "old");
+    QFile::setPermissions(system + QStringLiteral("/readme.txt"), QFile::ReadOwner);
+    const QString files = demo.home.makeFolder(QStringLiteral("files"));
+    test::writeFile(files + QStringLiteral("/zelbor3"), QByteArray(3000, 'p'));
+    test::writeFile(files + QStringLiteral("/readme.txt"), "new");
+    const QString set = demo.home.path() + QStringLiteral("/set");
+
+    const CliRun made =
+        zelborctl({QStringLiteral("update-set"), QStringLiteral("make"), QStringLiteral("--out"),
+                   set, files + QStringLiteral("/zelbor3=/ZTK3/UN/SYSTEM"),
+                   files + QStringLiteral("/readme.txt=\\ZTK3\\UN\\SYSTEM")});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(QFile::exists(set + QStringLiteral("/Data.001")));
+    EXPECT_EQ(test::readFile(set + QStringLiteral("/Fdd.lst")), "1\r\n");
+
+    const CliRun applied =
+        demo.run({QStringLiteral("update-set"), QStringLiteral("apply"), set,
+                  QStringLiteral("--drive"), QStringLiteral("C:"), QStringLiteral("--yes")});
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString();
+    EXPECT_EQ(test::readFile(system + QStringLiteral("/zelbor3")), QByteArray(3000, 'p'));
+    EXPECT_EQ(test::readFile(system + QStringLiteral("/readme.txt")), "new");
+
+    EXPECT_EQ(
+        zelborctl({QStringLiteral("update-set"), QStringLiteral("make"), QStringLiteral("--out"),
+                   set, files + QStringLiteral("/readme.txt=\\ZTK3\\..\\..\\etc")})
+            .exitCode,
+        1);
+}

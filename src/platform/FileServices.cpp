@@ -324,4 +324,21 @@ FileError writeAll(const QString& path, const QByteArray& contents) {
     return FileError::None;
 }
 
+FileError openForWriting(const QString& path, QFile& file) {
+    const Target target(path);
+    if (target.writeError() != FileError::None)
+        return target.writeError();
+    const QFileInfo info(target.local());
+    if (!info.dir().exists())
+        return FileError::NotFound;
+    if (info.isDir())
+        return FileError::AccessDenied;
+    if (info.exists() && !writableBitsSet(target.local()))
+        return FileError::AccessDenied;
+    file.setFileName(target.local());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fromErrno(errno);
+    return FileError::None;
+}
+
 } // namespace zelbor::platform::files

@@ -117,14 +117,18 @@ QString ToHalfWidthUpper(const QString& text) {
     return result;
 }
 
-QString GetSrchKey(const QString& text) {
+QString TrimBlanks(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin] == u' ')
         ++begin;
     while (end > begin && text[end - 1] == u' ')
         --end;
-    const QString key = ToHalfWidthUpper(text.mid(begin, end - begin));
+    return text.mid(begin, end - begin);
+}
+
+QString GetSrchKey(const QString& text) {
+    const QString key = ToHalfWidthUpper(TrimBlanks(text));
     return key.contains(u' ') ? RemoveSpaces(key) : key;
 }
 

@@ -24,6 +24,10 @@ bool HasForbiddenNameChar(const QString& text, quint8 mode);
 
 QString RemoveSpaces(const QString& text);
 
+// The text without leading and trailing half-width blanks, as the host's Trim takes them off;
+// full-width spaces, tabs and line breaks stay.
+QString TrimBlanks(const QString& text);
+
 // Half-width upper case as the host's Windows maps it, trimmed, without spaces.
 QString GetSrchKey(const QString& text);
 

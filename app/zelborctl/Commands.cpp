@@ -1,4 +1,5 @@
 #include "Command.h"
+#include "ExportCommands.h"
 #include "LhaCommands.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ const QList<Command>& commands() {
         all += demoCommands();
         all += serverCommands();
         all += lhaCommands();
+        all += exportCommands();
         return all;
     }();
     return table;

@@ -2,6 +2,21 @@
 
 namespace zelbor::ctl {
 
+const QCommandLineOption& serverOption() {
+    static const QCommandLineOption option(QStringLiteral("server"),
+                                           QStringLiteral("Server name (default (local))."),
+                                           QStringLiteral("NAME"), QStringLiteral("(local)"));
+    return option;
+}
+
+const QCommandLineOption& hostVersionOption() {
+    static const QCommandLineOption option(
+        QStringLiteral("host-version"),
+        QStringLiteral("Host generation: 0 for Ver.3 (default), 1 for Ver.4."), QStringLiteral("N"),
+        QStringLiteral("0"));
+    return option;
+}
+
 int runCommand(const Command& command, const QStringList& arguments, CommandContext& context) {
     QCommandLineParser parser;
     parser.setApplicationDescription(command.summary);

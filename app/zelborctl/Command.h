@@ -25,6 +25,10 @@ struct Command {
 
 const QList<Command>& commands();
 
+// Options several areas share: the server to reach and the host's generation.
+const QCommandLineOption& serverOption();
+const QCommandLineOption& hostVersionOption();
+
 // The commands of each area, gathered into one table by commands().
 QList<Command> serverCommands();
 QList<Command> demoCommands();

@@ -12,16 +12,9 @@
 namespace zelbor::ctl {
 namespace {
 
-const QCommandLineOption serverOption(QStringLiteral("server"),
-                                      QStringLiteral("Server name (default (local))."),
-                                      QStringLiteral("NAME"), QStringLiteral("(local)"));
 const QCommandLineOption userOption(QStringLiteral("user"),
                                     QStringLiteral("User number the outputs run as (default 1)."),
                                     QStringLiteral("N"), QStringLiteral("1"));
-const QCommandLineOption
-    hostVersionOption(QStringLiteral("host-version"),
-                      QStringLiteral("Host generation: 0 for Ver.3 (default), 1 for Ver.4."),
-                      QStringLiteral("N"), QStringLiteral("0"));
 const QCommandLineOption workOption(QStringLiteral("work"),
                                     QStringLiteral("Work name (or its database name C30R_…)."),
                                     QStringLiteral("W"));
@@ -48,7 +41,7 @@ const QCommandLineOption groupOption(QStringLiteral("group"),
 
 void declareCommon(QCommandLineParser& parser) {
     parser.addOptions(
-        {serverOption, userOption, hostVersionOption, outOption, yesOption, noOption});
+        {serverOption(), userOption, hostVersionOption(), outOption, yesOption, noOption});
 }
 
 void declareWork(QCommandLineParser& parser) {
@@ -74,9 +67,9 @@ bool openSession(const QCommandLineParser& parser, CommandContext& context) {
     if (!user)
         return false;
     data::Session& s = data::session();
-    s.serverName = parser.value(serverOption);
+    s.serverName = parser.value(serverOption());
     s.userNumber = *user;
-    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
+    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption()).toUInt());
     shell::ReadHostPaths();
     if (s.hostTopPath.isEmpty()) {
         context.err << QStringLiteral("no host top folder in the settings store (") +

@@ -7,24 +7,16 @@
 namespace zelbor::ctl {
 namespace {
 
-const QCommandLineOption serverOption(QStringLiteral("server"),
-                                      QStringLiteral("Server name (default (local))."),
-                                      QStringLiteral("NAME"), QStringLiteral("(local)"));
-const QCommandLineOption
-    hostVersionOption(QStringLiteral("host-version"),
-                      QStringLiteral("Host generation: 0 for Ver.3 (default), 1 for Ver.4."),
-                      QStringLiteral("N"), QStringLiteral("0"));
-
 void declareServer(QCommandLineParser& parser) {
-    parser.addOption(serverOption);
-    parser.addOption(hostVersionOption);
+    parser.addOption(serverOption());
+    parser.addOption(hostVersionOption());
 }
 
 // Points the session at the server named on the command line and opens the host connections.
 bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
     data::Session& s = data::session();
-    s.serverName = parser.value(serverOption);
-    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
+    s.serverName = parser.value(serverOption());
+    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption()).toUInt());
     if (data::OpenHostConnections())
         return true;
     context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
@@ -34,14 +26,14 @@ bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
 }
 
 int serverInit(const QCommandLineParser& parser, CommandContext& context) {
-    const QString name = parser.value(serverOption);
+    const QString name = parser.value(serverOption());
     const QString root = parser.isSet(QStringLiteral("root")) ? parser.value(QStringLiteral("root"))
                                                               : data::defaultServerRoot(name);
     QString error;
     const auto server = data::initServer(name, root, &error);
     if (!server ||
         !data::ensureHostDatabases(
-            *server, static_cast<quint8>(parser.value(hostVersionOption).toUInt()), &error)) {
+            *server, static_cast<quint8>(parser.value(hostVersionOption()).toUInt()), &error)) {
         context.err << QStringLiteral("server init failed: ") << error << Qt::endl;
         return Failed;
     }
@@ -54,7 +46,7 @@ int serverInit(const QCommandLineParser& parser, CommandContext& context) {
 
 int serverInfo(const QCommandLineParser& parser, CommandContext& context) {
     data::DbError error;
-    const auto server = data::FolderServer::find(parser.value(serverOption), &error);
+    const auto server = data::FolderServer::find(parser.value(serverOption()), &error);
     if (!server) {
         context.err << error.description << Qt::endl;
         return Failed;

@@ -1,6 +1,7 @@
 #include "work/ExchangeWorkbook.h"
 
 #include "WorkFixture.h"
+#include "platform/DriveMap.h"
 #include "platform/xls/Biff.h"
 #include "platform/xls/CompoundFile.h"
 #include "platform/xls/XlsReader.h"
@@ -270,6 +271,21 @@ TEST_F(ExchangeWorkbookTest, RefusalsLeaveTheOutputAsItWas) {
         EXPECT_EQ(readFile(output()), "old");
         writeFile(templateCopy, "not a workbook");
     }
+    // A drive that refuses the save.
+    QFile::remove(templateCopy);
+    QFile::copy(fixturePath(templateName), templateCopy);
+    platform::DriveMap::setDriveFlags(QLatin1Char('C'), true, false, std::nullopt);
+    ScriptedPrompter script;
+    script.expect({QStringLiteral("既に"), MessageAnswer::Ok, {}, {}, {}, true})
+        .expect({QStringLiteral("内訳書交換書式ﾌｧｲﾙを書き込めません。\r") +
+                     platform::describe(platform::FileError::WriteProtected),
+                 MessageAnswer::Ok,
+                 MessageIcon::Error,
+                 {},
+                 {},
+                 true});
+    EXPECT_FALSE(write(script));
+    EXPECT_EQ(readFile(output()), "old");
 }
 
 TEST_F(ExchangeWorkbookTest, RefusesMoreRowsThanASheetHoldsBeforeWritingAny) {

@@ -1,5 +1,6 @@
 #include "ArchiveCommands.h"
 #include "Command.h"
+#include "ExportCommands.h"
 #include "LhaCommands.h"
 #include "SetupCommands.h"
 
@@ -33,6 +34,7 @@ const QList<Command>& commands() {
         all += mastersCommands();
         all += archiveCommands();
         all += setupCommands();
+        all += exportCommands();
         return all;
     }();
     return table;

@@ -90,6 +90,18 @@ QStringList installPrograms(const QString& systemFolder) {
     return installed;
 }
 
+// The template the host installs for the exchange workbook.
+bool installExchangeTemplate(const QString& systemFolder, CommandContext& context) {
+    const QString name = QStringLiteral("内訳書交換書式.xls");
+    const QString target = systemFolder + name;
+    if (!QFile::copy(QStringLiteral(":/demo/") + name, target)) {
+        context.err << QStringLiteral("cannot install ") << target << Qt::endl;
+        return false;
+    }
+    return QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                             QFile::ReadOther);
+}
+
 bool fillHostDatabases(CommandContext& context) {
     data::Connection& users = data::hostUserConnection();
     bool ok = true;
@@ -157,6 +169,8 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     const QString serverRoot = home + QStringLiteral("/server");
     for (const char* folder : {"ZTK3/UN/SYSTEM", "ZTK3/UN/TEMP", "ZTK3/UN/OUT"})
         QDir().mkpath(driveC + QLatin1Char('/') + QLatin1String(folder));
+    if (!installExchangeTemplate(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), context))
+        return Failed;
     QDir().mkpath(home + QStringLiteral("/floppy"));
     QDir().mkpath(serverRoot);
     DriveMap::mapDrive(QLatin1Char('C'), driveC, DriveType::Fixed);

@@ -1,5 +1,6 @@
 #include "shell/ui/dlgExclusiveClear.h"
 
+#include "ui/Controls.h"
 #include "ui/Messages.h"
 
 #include <QComboBox>
@@ -27,15 +28,13 @@ dlgExclusiveClear::dlgExclusiveClear(const QString& loginName, QWidget* parent) 
     cmdCancel->setAutoDefault(false);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* loginLabel = new QLabel(QStringLiteral("ﾛｸﾞｲﾝ"));
-    loginLabel->setBuddy(cmbLogin_);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setHorizontalSpacing(12);
     layout->setVerticalSpacing(12);
     layout->addWidget(new QLabel(QStringLiteral("排他情報をｸﾘｱするﾛｸﾞｲﾝを選択して下さい。")), 0, 0,
                       1, 2);
-    layout->addWidget(loginLabel, 1, 0);
+    layout->addWidget(ui::buddyLabel(QStringLiteral("ﾛｸﾞｲﾝ"), cmbLogin_), 1, 0);
     layout->addWidget(cmbLogin_, 1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "data/Session.h"
 #include "shell/OutputFolder.h"
+#include "ui/Controls.h"
 #include "ui/FolderLists.h"
 #include "ui/Messages.h"
 
@@ -17,12 +18,6 @@ namespace {
 
 // Typing stops here; a longer path can still come from the lists.
 constexpr qsizetype typedLength = 50;
-
-QLabel* labelFor(const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
 
 } // namespace
 
@@ -57,11 +52,11 @@ dlgFolder::dlgFolder(QWidget* parent) : QDialog(parent), userNumber_(data::sessi
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setHorizontalSpacing(12);
     layout->setVerticalSpacing(8);
-    layout->addWidget(labelFor(QStringLiteral("ﾊﾟｽ名"), text1_), 0, 0);
+    layout->addWidget(ui::buddyLabel(QStringLiteral("ﾊﾟｽ名"), text1_), 0, 0);
     layout->addWidget(text1_, 0, 1);
-    layout->addWidget(labelFor(QStringLiteral("ﾄﾞﾗｲﾌﾞ選択"), drive1_), 1, 0);
+    layout->addWidget(ui::buddyLabel(QStringLiteral("ﾄﾞﾗｲﾌﾞ選択"), drive1_), 1, 0);
     layout->addWidget(drive1_, 1, 1);
-    layout->addWidget(labelFor(QStringLiteral("ﾃﾞｨﾚｸﾄﾘ選択"), dir1_), 2, 0, Qt::AlignTop);
+    layout->addWidget(ui::buddyLabel(QStringLiteral("ﾃﾞｨﾚｸﾄﾘ選択"), dir1_), 2, 0, Qt::AlignTop);
     layout->addWidget(dir1_, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

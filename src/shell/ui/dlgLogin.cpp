@@ -4,6 +4,7 @@
 #include "shell/ui/ProgramIcon.h"
 #include "shell/ui/dlgExclusiveClear.h"
 #include "ui/BusyCursor.h"
+#include "ui/Controls.h"
 #include "ui/Messages.h"
 
 #include <QComboBox>
@@ -22,12 +23,6 @@ namespace zelbor::shell {
 namespace {
 
 constexpr int passwordLength = 10;
-
-QLabel* labelFor(const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-}
 
 // A focus change between the window's own controls, not a drop-down list opening or another
 // window (a message box) taking the focus.
@@ -101,13 +96,13 @@ void dlgLogin::buildControls() {
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(12);
-    fields->addWidget(labelFor(QStringLiteral("ｻｰﾊﾞｰ  (&S)"), cmbSrv_), 0, 0);
+    fields->addWidget(ui::buddyLabel(QStringLiteral("ｻｰﾊﾞｰ  (&S)"), cmbSrv_), 0, 0);
     fields->addWidget(cmbSrv_, 0, 1);
-    fields->addWidget(labelFor(QStringLiteral("ﾛｸﾞｲﾝ  (&L)"), cmbLogin_), 1, 0);
+    fields->addWidget(ui::buddyLabel(QStringLiteral("ﾛｸﾞｲﾝ  (&L)"), cmbLogin_), 1, 0);
     fields->addWidget(cmbLogin_, 1, 1);
-    fields->addWidget(labelFor(QStringLiteral("ﾊﾟｽﾜｰﾄﾞ(&P)"), txtPassword_), 2, 0);
+    fields->addWidget(ui::buddyLabel(QStringLiteral("ﾊﾟｽﾜｰﾄﾞ(&P)"), txtPassword_), 2, 0);
     fields->addWidget(txtPassword_, 2, 1);
-    fields->addWidget(labelFor(QStringLiteral("Quelmar ﾊﾞｰｼﾞｮﾝ"), cmbVer_), 3, 0);
+    fields->addWidget(ui::buddyLabel(QStringLiteral("Quelmar ﾊﾞｰｼﾞｮﾝ"), cmbVer_), 3, 0);
     fields->addWidget(cmbVer_, 3, 1);
 
     auto* buttons = new QVBoxLayout;
@@ -150,7 +145,14 @@ bool dlgLogin::eventFilter(QObject* watched, QEvent* event) {
     const bool serverBox = watched == cmbSrv_ || watched == cmbSrv_->lineEdit();
     if (serverBox && event->type() == QEvent::FocusOut &&
         movesWithinWindow(static_cast<QFocusEvent*>(event)) && !cmbSrv_->hasFocus())
-        QMetaObject::invokeMethod(this, &dlgLogin::validateServerBox, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Leaving for the cancel button connects to nothing.
+                if (!cmdCancel_->hasFocus())
+                    validateServerBox();
+            },
+            Qt::QueuedConnection);
     // The user list is of no use before a server gave one; runs after a pending validation.
     if (watched == cmbLogin_ && event->type() == QEvent::FocusIn)
         QMetaObject::invokeMethod(

@@ -126,6 +126,13 @@ TEST_F(LoginWindow, ChecksTheServerOnlyWhenItsTextChanged) {
     enterServer(*window, QStringLiteral("(LOCAL)"));
     EXPECT_EQ(users(*window)->count(), 3);
     EXPECT_EQ(session().serverDrive, QStringLiteral("D:\\"));
+
+    // On the way to the cancel button nothing is checked.
+    servers(*window)->setFocus();
+    servers(*window)->setEditText(QStringLiteral("NOWHERE"));
+    control<QPushButton>(*window, "cmdCancel")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(users(*window)->count(), 3);
 }
 
 TEST_F(LoginWindow, RefusesAndLeavesNothingBehind) {

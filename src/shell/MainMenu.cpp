@@ -26,19 +26,6 @@ bool HidesMainMenu(MenuCommand command) {
     return command != MenuCommand::FolderSettings && command != MenuCommand::VersionInfo;
 }
 
-int NameMasterChooserMode(MenuCommand command) {
-    switch (command) {
-    case MenuCommand::NameMasterClassify:
-        return 0;
-    case MenuCommand::NameMasterEdit:
-        return 1;
-    case MenuCommand::NameMasterRename:
-        return 2;
-    default:
-        return -1;
-    }
-}
-
 bool OpenMainMenu() {
     if (data::OpenMasterConnections())
         return true;

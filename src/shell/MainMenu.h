@@ -29,9 +29,6 @@ enum class MenuCommand {
 // leave it on screen.
 bool HidesMainMenu(MenuCommand command);
 
-// The name master chooser's mode for its three commands (0, 1, 2); -1 for every other command.
-int NameMasterChooserMode(MenuCommand command);
-
 // Load: the master connections. On failure the database error report has been shown.
 bool OpenMainMenu();
 

@@ -32,8 +32,7 @@ int rootComponents(const QString& path) {
     return separatorOf(path) == QLatin1Char('/') ? 0 : 1;
 }
 
-} // namespace
-
+// The folders of a path from its root: "C:\ZTK3\UN" gives "C:\", "C:\ZTK3", "C:\ZTK3\UN".
 QStringList folderChain(const QString& path) {
     const QChar separator = separatorOf(path);
     const QStringList parts = path.split(separator, Qt::SkipEmptyParts);
@@ -50,6 +49,8 @@ QStringList folderChain(const QString& path) {
         chain.append(childPath(chain.last(), parts[i]));
     return chain;
 }
+
+} // namespace
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
     refresh();

@@ -48,7 +48,4 @@ private:
     QString path_;
 };
 
-// The components of a path from its root: "C:\ZTK3\UN" → "C:\", "C:\ZTK3", "C:\ZTK3\UN".
-QStringList folderChain(const QString& path);
-
 } // namespace zelbor::ui

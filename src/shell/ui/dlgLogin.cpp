@@ -60,7 +60,6 @@ void dlgLogin::buildControls() {
     cmbSrv_->setEditable(true);
     cmbSrv_->setInsertPolicy(QComboBox::NoInsert);
     cmbSrv_->installEventFilter(this);
-    cmbSrv_->lineEdit()->installEventFilter(this);
     cmbLogin_ = new QComboBox;
     cmbLogin_->setObjectName(QStringLiteral("cmbLogin"));
     cmbLogin_->installEventFilter(this);
@@ -142,8 +141,7 @@ void dlgLogin::loadWindow() {
 }
 
 bool dlgLogin::eventFilter(QObject* watched, QEvent* event) {
-    const bool serverBox = watched == cmbSrv_ || watched == cmbSrv_->lineEdit();
-    if (serverBox && event->type() == QEvent::FocusOut &&
+    if (watched == cmbSrv_ && event->type() == QEvent::FocusOut &&
         movesWithinWindow(static_cast<QFocusEvent*>(event)) && !cmbSrv_->hasFocus())
         QMetaObject::invokeMethod(
             this,

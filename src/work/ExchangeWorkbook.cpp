@@ -5,6 +5,7 @@
 #include "data/Session.h"
 #include "platform/FileServices.h"
 #include "platform/xls/XlsTemplateWriter.h"
+#include "shell/OutputFolder.h"
 #include "shell/PathUtil.h"
 #include "shell/TextUtil.h"
 
@@ -282,17 +283,8 @@ bool templateOpened(xls::XlsTemplateWriter& writer, Prompter& prompter) {
 
 } // namespace
 
-QString ReadOutputFolder() {
-    const data::Session& s = data::session();
-    const auto folder = data::managementConnection().scalar(
-        QStringLiteral("SELECT フォルダ名 FROM ＲＩＢＣ出力フォルダ WHERE キー = ?"),
-        {s.userNumber});
-    const QString trimmed = folder ? TrimSpaces(folder->toString()) : QString();
-    return trimmed.isEmpty() ? s.hostTopPath : trimmed;
-}
-
 QString DefaultExchangeWorkbookPath(const QString& workDatabase) {
-    return ReadOutputFolder() + u'\\' + shell::MidAnsi(workDatabase, 6, 999) +
+    return shell::ReadOutputFolder() + u'\\' + shell::MidAnsi(workDatabase, 6, 999) +
            QStringLiteral(".XLS");
 }
 

@@ -8,11 +8,8 @@
 // on workConnection, written into a copy of the host's template "内訳書交換書式.xls".
 namespace zelbor::work {
 
-// The user's output folder of the exchange workbook, or hostTopPath when none is set.
-QString ReadOutputFolder();
-
-// The path the output window starts with: the output folder, the work name (the database
-// name without "C30R_") and ".XLS".
+// The path the output window starts with: the output folder (shell::ReadOutputFolder), the work
+// name (the database name without "C30R_") and ".XLS".
 QString DefaultExchangeWorkbookPath(const QString& workDatabase);
 
 // "\ZTK3\UN\SYSTEM\内訳書交換書式.xls" on the drive of hostTopPath.

@@ -334,7 +334,8 @@ TEST_F(ExchangeWorkbookTest, DefaultPathsFollowTheOutputFolderAndTheHostDrive) {
     EXPECT_EQ(work::DefaultExchangeWorkbookPath(database),
               QStringLiteral("D:\\出力\\テスト工事.XLS"));
     data::session().userNumber = 2;
-    EXPECT_EQ(work::ReadOutputFolder(), QStringLiteral("C:\\ZTK3"));
+    EXPECT_EQ(work::DefaultExchangeWorkbookPath(database),
+              QStringLiteral("C:\\ZTK3\\テスト工事.XLS"));
     EXPECT_EQ(work::ExchangeTemplatePath(),
               QStringLiteral("C:\\ZTK3\\UN\\SYSTEM\\内訳書交換書式.xls"));
 }

@@ -194,17 +194,8 @@ LoginVerdict Login(const LoginInput& input, Prompter& prompter) {
     s.userName = *input.userName;
     s.userPassword = input.password;
     s.userAuthority = login.authority;
-    if (data::UserHasLocks(s.userNumber) == 1)
-        return refuseUser(
-            prompter, QStringLiteral("入力したﾛｸﾞｲﾝ名は使用中です。もう一度入力してください !"));
-    if (data::IsLockedByOthers(data::names::conversionMaster, data::lockstatus::saveOrLoadGroup,
-                               QString()) == 1)
-        return refuseUser(prompter,
-                          QStringLiteral("複合単価名称マスターは他ユーザーが保存､読込処理中です."));
-    if (data::IsLockedByOthers(data::names::managementMaster, data::lockstatus::saveOrLoadGroup,
-                               QString()) == 1)
-        return refuseUser(prompter,
-                          QStringLiteral("管理情報マスターは他ユーザーが保存､読込処理中です."));
+    if (!UserMayLogIn(prompter))
+        return {LoginRefusal::User, ServerCheck::Passed};
 
     // The root follows the server just connected to, which is the box's text even when Enter
     // pressed OK before the box was validated.
@@ -215,10 +206,33 @@ LoginVerdict Login(const LoginInput& input, Prompter& prompter) {
                                         IniFilePath(input.programFolder));
     rememberServers(input.serverText, input.serverList);
     SaveReg_User(s.userName.trimmed());
+    TakeLoginRecords();
+    return {};
+}
+
+bool UserMayLogIn(Prompter& prompter) {
+    if (data::UserHasLocks(session().userNumber) == 1) {
+        prompter.inform(QStringLiteral("入力したﾛｸﾞｲﾝ名は使用中です。もう一度入力してください !"),
+                        MessageIcon::Error);
+        return false;
+    }
+    const std::pair<const QString&, const char*> masters[] = {
+        {data::names::conversionMaster, "複合単価名称マスターは他ユーザーが保存､読込処理中です."},
+        {data::names::managementMaster, "管理情報マスターは他ユーザーが保存､読込処理中です."},
+    };
+    for (const auto& [database, message] : masters) {
+        if (data::IsLockedByOthers(database, data::lockstatus::saveOrLoadGroup, QString()) == 1) {
+            prompter.inform(QString::fromUtf8(message), MessageIcon::Error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TakeLoginRecords() {
     data::TakeLock(QString(), data::lockstatus::loggedOn, QString());
     data::TakeLock(QString(), data::lockstatus::usingProgram, QString());
-    s.loginRecordsTaken = true;
-    return {};
+    session().loginRecordsTaken = true;
 }
 
 LoginVerdict CheckBeforeLockClearing(const LoginInput& input, Prompter& prompter) {

@@ -30,10 +30,11 @@ QList<Command> serverCommands();
 QList<Command> demoCommands();
 QList<Command> projectCommands();
 QList<Command> importCommands();
+QList<Command> mastersCommands();
 
-// --server NAME and --host-version N, and pointing the session at them.
-void declareServer(QCommandLineParser& parser);
-void useServer(const QCommandLineParser& parser);
+// The demo's two name masters, imported from the code tables built into the program (one CSV,
+// one workbook) as user 1 would import them.
+bool importDemoMasters(CommandContext& context);
 
 // Parses `arguments` (after the command name) with the command's options and runs it.
 int runCommand(const Command& command, const QStringList& arguments, CommandContext& context);

@@ -1,5 +1,8 @@
+#include "ArchiveCommands.h"
 #include "Command.h"
+#include "ExportCommands.h"
 #include "LhaCommands.h"
+#include "SetupCommands.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +31,10 @@ const QList<Command>& commands() {
         all += serverCommands();
         all += lhaCommands();
         all += projectCommands();
+        all += mastersCommands();
+        all += archiveCommands();
+        all += setupCommands();
+        all += exportCommands();
         all += importCommands();
         return all;
     }();

@@ -7,6 +7,7 @@
 #include "platform/Home.h"
 #include "platform/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +67,39 @@ bool prepareFolder(const QString& folder, bool force, CommandContext& context) {
         return false;
     }
     return QDir(folder).removeRecursively() && QDir().mkpath(folder);
+}
+
+// The programs of the product that are built, installed into the host's program folder so that
+// master save and load and the update installer find an installation. Each is looked for beside
+// zelborctl (an installed tree) and in its own build folder; a program not built yet is left out.
+QStringList installPrograms(const QString& systemFolder) {
+    const QDir here(QCoreApplication::applicationDirPath());
+    QStringList installed;
+    for (const QString& program : {QStringLiteral("zelbor3"), QStringLiteral("setup")}) {
+        for (const QString& candidate :
+             {here.filePath(program),
+              here.filePath(QStringLiteral("../") + program + QLatin1Char('/') + program)}) {
+            const QFileInfo info(candidate);
+            if (!info.isFile() || !info.isExecutable())
+                continue;
+            if (QFile::copy(candidate, systemFolder + QLatin1Char('/') + program))
+                installed.append(program);
+            break;
+        }
+    }
+    return installed;
+}
+
+// The template the host installs for the exchange workbook.
+bool installExchangeTemplate(const QString& systemFolder, CommandContext& context) {
+    const QString name = QStringLiteral("内訳書交換書式.xls");
+    const QString target = systemFolder + name;
+    if (!QFile::copy(QStringLiteral(":/demo/") + name, target)) {
+        context.err << QStringLiteral("cannot install ") << target << Qt::endl;
+        return false;
+    }
+    return QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                             QFile::ReadOther);
 }
 
 bool fillHostDatabases(CommandContext& context) {
@@ -135,6 +169,8 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     const QString serverRoot = home + QStringLiteral("/server");
     for (const char* folder : {"ZTK3/UN/SYSTEM", "ZTK3/UN/TEMP", "ZTK3/UN/OUT"})
         QDir().mkpath(driveC + QLatin1Char('/') + QLatin1String(folder));
+    if (!installExchangeTemplate(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), context))
+        return Failed;
     QDir().mkpath(home + QStringLiteral("/floppy"));
     QDir().mkpath(serverRoot);
     DriveMap::mapDrive(QLatin1Char('C'), driveC, DriveType::Fixed);
@@ -152,7 +188,7 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     data::Session& s = data::session();
     s.serverName = QStringLiteral("(local)");
     if (!data::OpenHostConnections() || !fillHostDatabases(context) ||
-        !fillProgramDatabases(context))
+        !fillProgramDatabases(context) || !importDemoMasters(context))
         return Failed;
     s.serverDataFolder = *data::samples::dataFolderFor();
     if (!data::samples::addSampleProjects(s.serverDataFolder, &error)) {
@@ -160,17 +196,23 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
         return Failed;
     }
 
+    const QStringList programs = installPrograms(driveC + QStringLiteral("/ZTK3/UN/SYSTEM"));
     context.out
         << QStringLiteral(
                "Demo installation ready in %1\n"
                "  C:  %2 (host top folder C:\\ZTK3)\n"
                "  D:  %3 (server drive of (local))\n"
                "  A:  %1/floppy (removable)\n"
+               "  C:\\ZTK3\\UN\\SYSTEM holds: %4\n"
                "Users: 1 管理者, 2 山田, 3 佐藤 (see docs/cli.md for their demo passwords).\n"
-               "Projects: %4 (try: zelborctl --home %1 walk %5).\n"
+               "Name masters: 1 RIBCサンプル(CSV), 2 RIBCサンプル(ブック), imported from the code\n"
+               "  tables in C:\\ZTK3\\UN\\TEMP (zelborctl masters list).\n"
+               "Projects: %5 (try: zelborctl --home %1 walk %6).\n"
                "Use it with:  export ZTK_HOME=%1")
-               .arg(home, driveC, serverRoot, projectNames().join(QStringLiteral(", ")),
-                    projectNames().first())
+               .arg(home, driveC, serverRoot,
+                    programs.isEmpty() ? QStringLiteral("(no program built yet)")
+                                       : programs.join(QStringLiteral(", ")),
+                    projectNames().join(QStringLiteral(", ")), projectNames().first())
         << Qt::endl;
     return Success;
 }

@@ -1,9 +1,11 @@
 #include "CliPrompter.h"
+#include "CliSupport.h"
 #include "Command.h"
 #include "data/Connections.h"
 #include "data/Session.h"
 #include "data/Users.h"
 #include "import/ImportProject.h"
+#include "shell/Login.h"
 #include "shell/Startup.h"
 
 #include <algorithm>
@@ -72,64 +74,55 @@ std::optional<int> choice(const QCommandLineParser& parser, const QString& optio
     return ok && value >= 1 && value <= 3 ? std::optional<int>(value) : std::nullopt;
 }
 
-// The records a start of the program takes for its user: logged on (0) and using the program
-// (64). Only the ones this run takes are released again.
-class LoginRecords {
+// The user's time in the program for this command, as after a login: the login window's checks
+// and its records (0 and 64), and the master connections. The user's records are cleared at the
+// end, as closing the main menu does.
+class UserSession {
 public:
-    LoginRecords() {
-        for (const qint16 status : {data::lockstatus::loggedOn, data::lockstatus::usingProgram}) {
-            if (!held(status) && data::TakeLock(QString(), status, QString()))
-                taken_.append(status);
-        }
+    explicit UserSession(CommandContext& context) : context_(context) {}
+    ~UserSession() {
+        if (data::session().loginRecordsTaken)
+            data::ClearLocks(data::session().userNumber);
+        data::session().loginRecordsTaken = false;
+        data::CloseMasterConnections();
     }
-    ~LoginRecords() {
-        for (const qint16 status : taken_)
-            data::ReleaseLock(QString(), status);
+    UserSession(const UserSession&) = delete;
+    UserSession& operator=(const UserSession&) = delete;
+
+    bool open(const QCommandLineParser& parser, Prompter& prompter) {
+        data::Session& s = data::session();
+        bool ok = false;
+        s.userNumber = parser.value(QStringLiteral("user")).toInt(&ok);
+        if (!ok || s.userNumber <= 0)
+            return refuse(QStringLiteral("--user needs a user number"));
+        useServer(parser);
+        shell::ReadHostPaths();
+        if (s.hostTopPath.isEmpty())
+            return refuse(QStringLiteral("ユーザの使用許可がありません。処理を中止します。"));
+        if (!connectHost(parser, context_))
+            return false;
+        s.serverDrive = data::ReadServerDrive(0);
+        s.serverRoot = data::serverRootFor(s.serverName, s.serverDrive);
+        if (!data::UserExists(s.userNumber))
+            return refuse(QStringLiteral("パラメータで渡されたユーザー番号がありません."));
+        if (!shell::UserMayLogIn(prompter))
+            return false;
+        shell::TakeLoginRecords();
+        if (data::OpenMasterConnections())
+            return true;
+        data::ReportDatabaseErrors(data::masterConnection().isOpen() ? data::managementConnection()
+                                                                     : data::masterConnection());
+        return false;
     }
-    LoginRecords(const LoginRecords&) = delete;
-    LoginRecords& operator=(const LoginRecords&) = delete;
 
 private:
-    static bool held(qint16 status) {
-        const auto locks = data::ReadAllLocks().value_or(QList<data::LockRecord>());
-        return std::any_of(locks.begin(), locks.end(), [status](const data::LockRecord& lock) {
-            return lock.userNumber == data::session().userNumber && lock.status == status &&
-                   lock.database.isEmpty();
-        });
+    bool refuse(const QString& text) {
+        context_.err << text << Qt::endl;
+        return false;
     }
-    QList<qint16> taken_;
-};
 
-// The session a start from parameters has: host paths, server drive and root, the user.
-bool connect(const QCommandLineParser& parser, CommandContext& context) {
-    useServer(parser);
-    data::Session& s = data::session();
-    bool ok = false;
-    s.userNumber = parser.value(QStringLiteral("user")).toInt(&ok);
-    shell::ReadHostPaths();
-    if (!ok || s.hostTopPath.isEmpty()) {
-        context.err << (ok ? QStringLiteral("the host's top folder is not set (settings store)")
-                           : QStringLiteral("--user needs a user number"))
-                    << Qt::endl;
-        return false;
-    }
-    if (!data::OpenHostConnections()) {
-        context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
-        return false;
-    }
-    s.serverDrive = data::ReadServerDrive(0);
-    s.serverRoot = data::serverRootFor(s.serverName, s.serverDrive);
-    if (!data::UserExists(s.userNumber)) {
-        context.err << QStringLiteral("パラメータで渡されたユーザー番号がありません.") << Qt::endl;
-        return false;
-    }
-    if (data::OpenMasterConnections())
-        return true;
-    data::Connection& failed =
-        data::masterConnection().isOpen() ? data::managementConnection() : data::masterConnection();
-    context.err << failed.errors().value(0).description << Qt::endl;
-    return false;
-}
+    CommandContext& context_;
+};
 
 void printSummary(const import::ImportOutcome& outcome, CommandContext& context) {
     const auto summary = import::summarizeWork(outcome.workDatabase);
@@ -161,28 +154,22 @@ int runImport(const QCommandLineParser& parser, CommandContext& context) {
                     << Qt::endl;
         return Usage;
     }
-    if (!connect(parser, context))
+    CliPrompter prompter(context.err, answerPolicy(parser));
+    UserSession user(context);
+    if (!user.open(parser, prompter))
         return Failed;
     const auto masters = readMasters();
     if (!masters) {
-        context.err << data::masterConnection().errors().value(0).description << Qt::endl;
+        data::ReportDatabaseErrors(data::masterConnection());
         return Failed;
     }
     const auto choices = chooseMasters(*masters, parser, context);
     if (!choices)
         return Failed;
-
-    const LoginRecords login;
-    CliPrompter prompter(context.err, parser.isSet(QStringLiteral("yes")) ? CliPrompter::Policy::Yes
-                                      : parser.isSet(QStringLiteral("no"))
-                                          ? CliPrompter::Policy::No
-                                          : CliPrompter::Policy::Refuse);
-    setMessageService(&prompter);
     const import::ImportOutcome outcome = import::importProject(
         {parser.value(QStringLiteral("project")), parser.value(QStringLiteral("work")), *choices,
          *set, import::QuantityRounding(*rounding)},
         prompter, Progress{});
-    setMessageService(nullptr);
     if (!outcome.finished) {
         context.err << QStringLiteral("import refused") << Qt::endl;
         return Failed;
@@ -200,7 +187,8 @@ QList<Command> importCommands() {
         {QStringLiteral("import"),
          QStringLiteral("Import a project into a new work database, as the import window's OK."),
          [](QCommandLineParser& parser) {
-             declareServer(parser);
+             declareServerOptions(parser);
+             declareAnswerOptions(parser);
              parser.addOption(
                  {QStringLiteral("project"), QStringLiteral("Project name."), QStringLiteral("P")});
              parser.addOption({QStringLiteral("work"), QStringLiteral("Work database name."),
@@ -219,8 +207,6 @@ QList<Command> importCommands() {
                   QStringLiteral("all|CODE,CODE...")});
              parser.addOption({QStringLiteral("user"), QStringLiteral("User number (default 1)."),
                                QStringLiteral("N"), QStringLiteral("1")});
-             parser.addOption({QStringLiteral("yes"), QStringLiteral("Answer questions Yes.")});
-             parser.addOption({QStringLiteral("no"), QStringLiteral("Answer questions No.")});
          },
          runImport},
     };

@@ -1,11 +1,9 @@
 #include "LhaCommands.h"
 
+#include "CliSupport.h"
 #include "archive/LhaHelpers.h"
 #include "platform/Cp932.h"
 #include "platform/lha/ArchiveLibrary.h"
-
-#include <QFileInfo>
-#include <QRegularExpression>
 
 namespace zelbor::ctl {
 namespace {
@@ -33,15 +31,6 @@ public:
 private:
     QTextStream& err_;
 };
-
-// Windows-form paths ("C:\TEMP\x.lzh", "\\srv\share\x") stay as they are; others become absolute
-// native paths.
-QString pathArgument(const QString& path) {
-    static const QRegularExpression windowsForm(QStringLiteral(R"(^([A-Za-z]:|\\))"));
-    if (windowsForm.match(path).hasMatch())
-        return path;
-    return QFileInfo(path).absoluteFilePath();
-}
 
 QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');

@@ -1,3 +1,4 @@
+#include "CliSupport.h"
 #include "Command.h"
 #include "data/ProjectWalk.h"
 #include "data/Session.h"
@@ -135,7 +136,7 @@ QList<Command> projectCommands() {
          QStringLiteral("Print a project's breakdown in the order the check and conversion visit "
                         "it."),
          [](QCommandLineParser& parser) {
-             declareServer(parser);
+             declareServerOptions(parser);
              parser.addPositionalArgument(QStringLiteral("PROJECT"),
                                           QStringLiteral("Project name (without C30_/C40_)."));
          },
@@ -143,7 +144,7 @@ QList<Command> projectCommands() {
         {QStringLiteral("gen-project"),
          QStringLiteral("Add a synthetic project of about N breakdown rows to the server."),
          [](QCommandLineParser& parser) {
-             declareServer(parser);
+             declareServerOptions(parser);
              parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("Project name."));
              parser.addOption({QStringLiteral("rows"),
                                QStringLiteral("About how many rows (at most 1000000)."),

@@ -1,4 +1,4 @@
-#include "Command.h"
+#include "CliSupport.h"
 #include "data/Connections.h"
 #include "data/Provisioning.h"
 #include "data/Session.h"
@@ -7,34 +7,13 @@
 namespace zelbor::ctl {
 namespace {
 
-const QCommandLineOption serverOption(QStringLiteral("server"),
-                                      QStringLiteral("Server name (default (local))."),
-                                      QStringLiteral("NAME"), QStringLiteral("(local)"));
-const QCommandLineOption
-    hostVersionOption(QStringLiteral("host-version"),
-                      QStringLiteral("Host generation: 0 for Ver.3 (default), 1 for Ver.4."),
-                      QStringLiteral("N"), QStringLiteral("0"));
-
-// Points the session at the server named on the command line and opens the host connections.
-bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
-    useServer(parser);
-    if (data::OpenHostConnections())
-        return true;
-    context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
-    for (const data::DbError& error : data::hostUserConnection().errors())
-        context.err << QStringLiteral("  ") << error.description << Qt::endl;
-    return false;
-}
-
 int serverInit(const QCommandLineParser& parser, CommandContext& context) {
-    const QString name = parser.value(serverOption);
+    const QString name = serverNameOption(parser);
     const QString root = parser.isSet(QStringLiteral("root")) ? parser.value(QStringLiteral("root"))
                                                               : data::defaultServerRoot(name);
     QString error;
     const auto server = data::initServer(name, root, &error);
-    if (!server ||
-        !data::ensureHostDatabases(
-            *server, static_cast<quint8>(parser.value(hostVersionOption).toUInt()), &error)) {
+    if (!server || !data::ensureHostDatabases(*server, hostVersionOption(parser), &error)) {
         context.err << QStringLiteral("server init failed: ") << error << Qt::endl;
         return Failed;
     }
@@ -47,7 +26,7 @@ int serverInit(const QCommandLineParser& parser, CommandContext& context) {
 
 int serverInfo(const QCommandLineParser& parser, CommandContext& context) {
     data::DbError error;
-    const auto server = data::FolderServer::find(parser.value(serverOption), &error);
+    const auto server = data::FolderServer::find(serverNameOption(parser), &error);
     if (!server) {
         context.err << error.description << Qt::endl;
         return Failed;
@@ -113,36 +92,25 @@ int clearLocks(const QCommandLineParser& parser, CommandContext& context) {
 
 } // namespace
 
-void declareServer(QCommandLineParser& parser) {
-    parser.addOption(serverOption);
-    parser.addOption(hostVersionOption);
-}
-
-void useServer(const QCommandLineParser& parser) {
-    data::Session& s = data::session();
-    s.serverName = parser.value(serverOption);
-    s.HostVersion = static_cast<quint8>(parser.value(hostVersionOption).toUInt());
-}
-
 QList<Command> serverCommands() {
     return {
         {QStringLiteral("server init"),
          QStringLiteral("Create a server (or complete one) with the program's databases."),
          [](QCommandLineParser& parser) {
-             declareServer(parser);
+             declareServerOptions(parser);
              parser.addOption({QStringLiteral("root"), QStringLiteral("Root folder of the server."),
                                QStringLiteral("DIR")});
          },
          serverInit},
         {QStringLiteral("server info"), QStringLiteral("List a server's databases and sessions."),
-         declareServer, serverInfo},
+         declareServerOptions, serverInfo},
         {QStringLiteral("users"),
-         QStringLiteral("List the users and exclusive-use records of a server."), declareServer,
-         listUsers},
+         QStringLiteral("List the users and exclusive-use records of a server."),
+         declareServerOptions, listUsers},
         {QStringLiteral("locks clear"),
          QStringLiteral("Clear exclusive-use records of one user or of everybody."),
          [](QCommandLineParser& parser) {
-             declareServer(parser);
+             declareServerOptions(parser);
              parser.addOption(
                  {QStringLiteral("user"), QStringLiteral("User number."), QStringLiteral("N")});
              parser.addOption({QStringLiteral("all"), QStringLiteral("Every user's records.")});

@@ -3,12 +3,35 @@
 #include "platform/Cp932.h"
 #include "platform/FileServices.h"
 
+#include <QCoreApplication>
+
 namespace zelbor::archive {
 namespace {
 
 void showCallError(const ArchiveContext& context, const lha::LibraryCallError& error) {
     context.prompter.inform(standardErrorText(error.number, error.source, error.description),
-                            MessageIcon::Error);
+                            MessageIcon::Error, context.style.callErrorTitle);
+}
+
+// The numbers these errors carried on the system the program comes from.
+int errorNumber(platform::FileError error) {
+    using platform::FileError;
+    switch (error) {
+    case FileError::NotFound:
+        return 53;
+    case FileError::DeviceIoError:
+        return 57;
+    case FileError::AlreadyExists:
+        return 58;
+    case FileError::DeviceUnavailable:
+        return 68;
+    case FileError::WriteProtected:
+        return 70;
+    case FileError::DiskNotReady:
+        return 71;
+    default:
+        return 75;
+    }
 }
 
 QString quoted(const QString& text) {
@@ -28,6 +51,16 @@ QString MinusPathFile(const QString& path) {
 QString standardErrorText(int number, const QString& source, const QString& description) {
     return QStringLiteral("エラー番号 ") + QString::number(number) + source +
            QStringLiteral(" でエラーが発生しました。 ") + QLatin1Char('\r') + description;
+}
+
+QString standardErrorText(platform::FileError error) {
+    return standardErrorText(errorNumber(error), QCoreApplication::applicationName(),
+                             platform::describe(error));
+}
+
+QString fileDateTimeText(const QString& path) {
+    const std::optional<QDateTime> modified = platform::files::lastModified(path);
+    return modified ? modified->toString(QStringLiteral("yyyy/MM/dd  H:mm:ss")) : QString();
 }
 
 bool CheckUnlhaAvailable(const ArchiveContext& context) {
@@ -57,6 +90,8 @@ bool CheckLhaArchive(const ArchiveContext& context, const QString& archivePath) 
     try {
         if (context.library.checkArchive(archivePath, lha::CheckMode::Full))
             return true;
+        if (!context.style.archiveCheckMessage)
+            return false;
         context.prompter.inform(QStringLiteral("ファイル ") + archivePath +
                                     QStringLiteral(" は LHx形式で圧縮されたファイルでないか、壊れ"
                                                    "ている可能性があります。\r\n　ファイルの解凍は"
@@ -104,15 +139,17 @@ int ExtractArchive(const ArchiveContext& context, const QString& command,
     if (!CheckUnlhaAvailable(context) || !CheckUnlhaIdle(context) ||
         !CheckLhaArchive(context, archivePath))
         return -1;
+    const bool quote = context.style.quotedExtractPaths;
     try {
         QString output;
-        if (context.library.execute(command + QLatin1Char(' ') + quoted(archivePath) +
-                                        QLatin1Char(' ') + quoted(destinationFolder),
-                                    output) != 0) {
+        if (context.library.execute(
+                command + QLatin1Char(' ') + (quote ? quoted(archivePath) : archivePath) +
+                    QLatin1Char(' ') + (quote ? quoted(destinationFolder) : destinationFolder),
+                output) != 0) {
             context.prompter.inform(
                 QStringLiteral("ファイルの解凍中にエラーが発生しました。ファ"
                                "イルは正常に解凍されていない可能性があります。"),
-                MessageIcon::Warning);
+                context.style.extractFailureIcon, context.style.extractFailureTitle);
             return -1;
         }
         return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DriveMap.h"
 #include "platform/Interaction.h"
 #include "platform/lha/ArchiveLibrary.h"
 
@@ -10,10 +11,21 @@
 // finding its database member. Every message goes through the prompter.
 namespace zelbor::archive {
 
+// How the helpers speak. The main program uses the defaults; the update installer has its own
+// titles, a silent archive check and an unquoted extraction command.
+struct HelperStyle {
+    QString callErrorTitle = defaultMessageTitle(); // the standard error text of a failing call
+    bool archiveCheckMessage = true;                // CheckLhaArchive explains a bad archive
+    bool quotedExtractPaths = true;
+    MessageIcon extractFailureIcon = MessageIcon::Warning;
+    QString extractFailureTitle = defaultMessageTitle();
+};
+
 // Where a helper sends its messages and which archive library it calls.
 struct ArchiveContext {
     Prompter& prompter;
     lha::ArchiveLibrary& library = lha::archiveLibrary();
+    HelperStyle style = {};
 };
 
 QString AddBackslash(const QString& path);
@@ -21,6 +33,12 @@ QString MinusPathFile(const QString& path);
 
 // "エラー番号 " & number & source & " でエラーが発生しました。 " & CR & description.
 QString standardErrorText(int number, const QString& source, const QString& description);
+// The standard error text of a file error: the number it had on the system the program comes
+// from, the application's name as source, the error's description.
+QString standardErrorText(platform::FileError error);
+
+// The file's time as the overwrite questions show it ("yyyy/mm/dd  H:mm:ss"); empty when unknown.
+QString fileDateTimeText(const QString& path);
 
 bool CheckUnlhaAvailable(const ArchiveContext& context);
 bool CheckUnlhaIdle(const ArchiveContext& context);

@@ -4,7 +4,6 @@
 #include "platform/DriveMap.h"
 #include "platform/FileServices.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <functional>
 
@@ -13,27 +12,6 @@ namespace {
 
 using platform::FileError;
 namespace files = platform::files;
-
-// The numbers these disk errors carried on the system the program comes from; they appear in the
-// standard error text.
-int errorNumber(FileError error) {
-    switch (error) {
-    case FileError::NotFound:
-        return 53;
-    case FileError::DeviceIoError:
-        return 57;
-    case FileError::AlreadyExists:
-        return 58;
-    case FileError::DeviceUnavailable:
-        return 68;
-    case FileError::WriteProtected:
-        return 70;
-    case FileError::DiskNotReady:
-        return 71;
-    default:
-        return 75;
-    }
-}
 
 // The message that offers a retry for a disk error, or empty for an error that only stops.
 QString retryText(FileError error, bool writing) {
@@ -81,10 +59,7 @@ public:
                 return true;
             const QString text = retryText(error, writing_);
             if (text.isEmpty()) {
-                prompter_.inform(standardErrorText(errorNumber(error),
-                                                   QCoreApplication::applicationName(),
-                                                   platform::describe(error)),
-                                 MessageIcon::Error, errorTitle_);
+                prompter_.inform(standardErrorText(error), MessageIcon::Error, errorTitle_);
                 return false;
             }
             if (prompter_.ask({text, MessageIcon::Information, MessageButtons::OkCancel,
@@ -110,11 +85,6 @@ FileError openFile(QFile& file, const QString& path, QIODevice::OpenMode mode) {
     return file.open(mode) ? FileError::None : FileError::AccessDenied;
 }
 
-QString fileDate(const QString& path) {
-    const std::optional<QDateTime> modified = files::lastModified(path);
-    return modified ? modified->toString(QStringLiteral("yyyy/MM/dd  H:mm:ss")) : QString();
-}
-
 } // namespace
 
 QString formatNumber(qint64 number, const QString& pattern) {
@@ -138,7 +108,10 @@ QString formatNumber(qint64 number, const QString& pattern) {
 }
 
 int File_Copy(Prompter& prompter, const Progress& progress, const QString& archivePath,
-              const QString& drive, qint64 volumeSize, const QString& volumePattern) {
+              const QString& drive, qint64 volumeSize, const QString& volumePattern,
+              bool* stoppedByUser) {
+    if (stoppedByUser)
+        *stoppedByUser = false;
     const DiskSteps steps(prompter, true, defaultMessageTitle(), defaultMessageTitle());
     QFile archive;
     if (!steps.run([&] { return openFile(archive, archivePath, QIODevice::ReadOnly); }))
@@ -158,8 +131,11 @@ int File_Copy(Prompter& prompter, const Progress& progress, const QString& archi
                     {QString::number(n) +
                          QStringLiteral(" 枚目のフロッピーディスクをＦＤＤに入れてください。"),
                      MessageIcon::Information, MessageButtons::OkCancel, MessageAnswer::Ok,
-                     defaultMessageTitle()}) == MessageAnswer::Cancel)
+                     defaultMessageTitle()}) == MessageAnswer::Cancel) {
+                if (stoppedByUser)
+                    *stoppedByUser = true;
                 return 0;
+            }
             progress.setCaption(QStringLiteral("ＦＤＤ書込み中"));
             qint64 free = 0;
             if (!steps.run([&] {
@@ -179,7 +155,7 @@ int File_Copy(Prompter& prompter, const Progress& progress, const QString& archi
                 if (!prompter.confirm(volume +
                                           QStringLiteral("が既に存在しています。\r      作成日"
                                                          "時 ") +
-                                          fileDate(volume) +
+                                          fileDateTimeText(volume) +
                                           QStringLiteral("\r 上書きしてもよろしいですか？"),
                                       MessageIcon::Question, MessageAnswer::No))
                     continue;

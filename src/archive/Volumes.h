@@ -24,10 +24,10 @@ QString formatNumber(qint64 number, const QString& pattern);
 // Writes the archive onto disks in `drive` ("a:" or "A:\..."), one volume a disk, named after the
 // archive with the volume number as extension. 0 when written or stopped by the user, -1 on
 // failure. The status line ("ＦＤＤ書込み中") goes to the progress caption; an empty caption hides
-// it.
+// it. `stoppedByUser` tells a Cancel at a disk prompt from a completed write.
 int File_Copy(Prompter& prompter, const Progress& progress, const QString& archivePath,
               const QString& drive, qint64 volumeSize = defaultVolumeSize,
-              const QString& volumePattern = defaultVolumePattern());
+              const QString& volumePattern = defaultVolumePattern(), bool* stoppedByUser = nullptr);
 
 // Joins the volumes that start with `firstVolume` into destinationFolder & base & ".lzh", asking
 // for each next disk. 0 when joined (the user ends it by answering No), -1 on failure.

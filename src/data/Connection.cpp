@@ -62,7 +62,8 @@ bool Connection::open(const QString& serverName, const QString& database) {
     db.setDatabaseName(file);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db.open()) {
-        recordSqlError(db.lastError());
+        errors_.append(dberror::make(dberror::providerError, dberror::cannotOpenDatabase,
+                                     QStringLiteral("08004"), db.lastError().text()));
         close();
         return false;
     }
@@ -164,6 +165,12 @@ bool Connection::run(QSqlQuery& query) {
         return false;
     }
     return true;
+}
+
+bool Connection::run(QSqlQuery& query, const QVariantList& values) {
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), bindable(values[i]));
+    return run(query);
 }
 
 bool Connection::attachDatabase(const QString& database) {

@@ -38,6 +38,8 @@ public:
     // A prepared statement for many executions; run it with run().
     std::optional<QSqlQuery> prepare(const QString& sql);
     bool run(QSqlQuery& query);
+    // Binds the values in order (replacing the previous ones) and runs the prepared statement.
+    bool run(QSqlQuery& query, const QVariantList& values);
 
     // Makes another database of the same server reachable as qualifiedName(database, table).
     bool attachDatabase(const QString& database);

@@ -27,8 +27,6 @@ DbError fromSql(const QSqlError& error) {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     if (text.contains(QLatin1String("UNIQUE constraint failed")))
         return make(commandError, duplicateKey, QStringLiteral("23000"), text);
-    if (error.type() == QSqlError::ConnectionError)
-        return make(providerError, cannotOpenDatabase, QStringLiteral("08004"), text);
     bool ok = false;
     const qint32 native = error.nativeErrorCode().toInt(&ok);
     return make(commandError, ok ? native : 0, QStringLiteral("42000"), text);

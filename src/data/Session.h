@@ -25,6 +25,8 @@ struct Session {
     QStringList arguments;
     qint16 startInImport = 0;
     QList<qint16> chosenNameMasters;
+    // The login window took the login records (0 and 64), which the main menu gives back.
+    bool loginRecordsTaken = false;
 
     bool isVersion4() const { return HostVersion == 1; }
 

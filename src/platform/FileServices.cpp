@@ -57,6 +57,19 @@ bool writableBitsSet(const QString& local) {
     return (QFile::permissions(local) & QFileDevice::WriteOwner) != 0;
 }
 
+// Why a file cannot be written (anew) at the target: the drive, a missing folder, a folder or a
+// read-only file in its place.
+FileError replaceError(const Target& target) {
+    if (target.writeError() != FileError::None)
+        return target.writeError();
+    const QFileInfo info(target.local());
+    if (!info.dir().exists())
+        return FileError::NotFound;
+    if (info.isDir() || (info.exists() && !writableBitsSet(target.local())))
+        return FileError::AccessDenied;
+    return FileError::None;
+}
+
 int matchFrom(QStringView pattern, qsizetype p, QStringView name, qsizetype n) {
     while (p < pattern.size()) {
         const QChar c = pattern[p];
@@ -307,19 +320,24 @@ std::optional<QByteArray> readAll(const QString& path, FileError* error) {
 
 FileError writeAll(const QString& path, const QByteArray& contents) {
     const Target target(path);
-    if (target.writeError() != FileError::None)
-        return target.writeError();
-    const QFileInfo info(target.local());
-    if (!info.dir().exists())
-        return FileError::NotFound;
-    if (info.exists() && !writableBitsSet(target.local()))
-        return FileError::AccessDenied;
+    if (const FileError error = replaceError(target); error != FileError::None)
+        return error;
     QSaveFile file(target.local());
     if (!file.open(QIODevice::WriteOnly))
         return fromErrno(errno);
     if (file.write(contents) != contents.size())
         return FileError::DeviceIoError;
     if (!file.commit())
+        return fromErrno(errno);
+    return FileError::None;
+}
+
+FileError openForWriting(const QString& path, QFile& file) {
+    const Target target(path);
+    if (const FileError error = replaceError(target); error != FileError::None)
+        return error;
+    file.setFileName(target.local());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fromErrno(errno);
     return FileError::None;
 }

@@ -3,6 +3,7 @@
 #include "platform/DriveMap.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QStringList>
 
 // File and folder services on Windows-form paths (see DriveMap). Failures come back as
@@ -48,5 +49,9 @@ std::optional<qint64> freeSpace(const QString& path, FileError* error = nullptr)
 // old contents.
 std::optional<QByteArray> readAll(const QString& path, FileError* error = nullptr);
 FileError writeAll(const QString& path, const QByteArray& contents);
+
+// Creates (or empties) a file and opens it for writing piece by piece: what is written stays
+// even when a later write fails. The drive rules of writeAll apply.
+FileError openForWriting(const QString& path, QFile& file);
 
 } // namespace zelbor::platform::files

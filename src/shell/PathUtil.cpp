@@ -42,10 +42,11 @@ bool FolderOfPathExists(const QString& path) {
     const qsizetype dot = path.lastIndexOf(u'.');
     if (dot < 0)
         return false;
-    const qsizetype backslash = path.lastIndexOf(u'\\', dot);
-    if (backslash < 0)
+    // A native path ("/home/…", from a file dialog or the command line) separates with "/".
+    const qsizetype separator = std::max(path.lastIndexOf(u'\\', dot), path.lastIndexOf(u'/', dot));
+    if (separator < 0)
         return false;
-    const QString folder = path.left(backslash);
+    const QString folder = path.left(separator);
     if (folder.isEmpty())
         return false;
     return files::exists(folder.size() == 2 && folder[1] == u':' ? folder + u'\\' : folder);

@@ -20,13 +20,6 @@ namespace {
 const QByteArray newIniContents =
     platform::cp932::encode(QStringLiteral("'\r\n'ﾓﾙﾃｨｶ\r\n'\r\n\r\n[Version]\r\nVer=0\r\n\r\n"));
 
-QString iniPath(const QString& programFolder) {
-    QString folder = programFolder;
-    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
-        folder += folder.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
-    return folder + iniFileName;
-}
-
 quint8 versionFromIni(const QString& value) {
     const QByteArray bytes = platform::cp932::encode(value);
     if (bytes.isEmpty() || bytes[0] < '0' || bytes[0] > '9')
@@ -82,8 +75,15 @@ bool startFromParameters(StartupServices& services) {
 
 } // namespace
 
+QString IniFilePath(const QString& programFolder) {
+    QString folder = programFolder;
+    if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
+        folder += folder.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
+    return folder + iniFileName;
+}
+
 int EnsureIniFile(const QString& programFolder, Prompter& prompter) {
-    const QString path = iniPath(programFolder);
+    const QString path = IniFilePath(programFolder);
     if (files::isFile(path))
         return 0;
     const platform::FileError error = files::writeAll(path, newIniContents);
@@ -140,7 +140,7 @@ StartupTarget Main(const QString& programFolder, const QString& commandLine,
     if (EnsureIniFile(programFolder, services.prompter) == 1)
         return StartupTarget::End;
     s.HostVersion = versionFromIni(platform::ReadPrivateProfileString(
-        QStringLiteral("Version"), QStringLiteral("Ver"), QString(), iniPath(programFolder)));
+        QStringLiteral("Version"), QStringLiteral("Ver"), QString(), IniFilePath(programFolder)));
     ReadHostPaths();
     if (s.hostTopPath.isEmpty()) {
         showError(services.prompter,

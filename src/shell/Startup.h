@@ -12,6 +12,9 @@ namespace zelbor::shell {
 
 inline const QString iniFileName = QStringLiteral("Zelbor.ini");
 
+// "Zelbor.ini" in the program's folder (Windows form or native).
+QString IniFilePath(const QString& programFolder);
+
 // 0 when "Zelbor.ini" exists in the folder or was created; 1 after showing why it could not be.
 int EnsureIniFile(const QString& programFolder, Prompter& prompter);
 

@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 #include "shell/HalfWidth.h"
 
+#include <QHash>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -117,14 +118,44 @@ QString ToHalfWidthUpper(const QString& text) {
     return result;
 }
 
-QString GetSrchKey(const QString& text) {
+QString ToFullWidthUpper(const QString& text) {
+    static const QHash<QString, QChar> fullForms = [] {
+        QHash<QString, QChar> forms;
+        for (char16_t c = 0x3000; c <= 0xFF5E; ++c) {
+            const QStringView half = halfWidthForm(c);
+            if (!half.isEmpty() && !forms.contains(half.toString()))
+                forms.insert(half.toString(), QChar(c));
+        }
+        return forms;
+    }();
+    const QString upper = text.toUpper();
+    QString result;
+    result.reserve(upper.size());
+    for (qsizetype i = 0; i < upper.size(); ++i) {
+        const auto voiced =
+            i + 1 < upper.size() ? fullForms.constFind(upper.mid(i, 2)) : fullForms.constEnd();
+        if (voiced != fullForms.constEnd()) {
+            result.append(*voiced);
+            ++i;
+            continue;
+        }
+        result.append(fullForms.value(upper.mid(i, 1), upper[i]));
+    }
+    return result;
+}
+
+QString TrimSpaces(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin] == u' ')
         ++begin;
     while (end > begin && text[end - 1] == u' ')
         --end;
-    const QString key = ToHalfWidthUpper(text.mid(begin, end - begin));
+    return begin == 0 && end == text.size() ? text : text.sliced(begin, end - begin);
+}
+
+QString GetSrchKey(const QString& text) {
+    const QString key = ToHalfWidthUpper(TrimSpaces(text));
     return key.contains(u' ') ? RemoveSpaces(key) : key;
 }
 

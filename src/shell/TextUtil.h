@@ -24,11 +24,19 @@ bool HasForbiddenNameChar(const QString& text, quint8 mode);
 
 QString RemoveSpaces(const QString& text);
 
+// The text without leading and trailing half-width spaces (other blanks stay), as the host's
+// Trim gives it.
+QString TrimSpaces(const QString& text);
+
 // Half-width upper case as the host's Windows maps it, trimmed, without spaces.
 QString GetSrchKey(const QString& text);
 
 // The half-width upper-case mapping alone (one character may become two).
 QString ToHalfWidthUpper(const QString& text);
+
+// Full-width upper case as the host's Windows maps it (a voiced half-width kana and its mark
+// become one character), for comparing names that may be stored in either width.
+QString ToFullWidthUpper(const QString& text);
 
 qint16 NullToInt(const QVariant& value);
 quint8 NullToByte(const QVariant& value);

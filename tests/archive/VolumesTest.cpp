@@ -133,7 +133,11 @@ TEST(Volumes, CancelOnTheSecondDiskEndsWithoutError) {
     ScriptedPrompter prompter;
     prompter.expect(diskPrompt(1));
     prompter.expect(diskPrompt(2), MessageAnswer::Cancel);
-    EXPECT_EQ(writeVolumes(prompter, disks, 100), 0);
+    bool stopped = false;
+    EXPECT_EQ(File_Copy(prompter, Progress{}, disks.archive, QStringLiteral("a:"), 100,
+                        defaultVolumePattern(), &stopped),
+              0);
+    EXPECT_TRUE(stopped);
     EXPECT_TRUE(disks.hasVolume(QStringLiteral("501")));
     EXPECT_FALSE(disks.hasVolume(QStringLiteral("502")));
 }

@@ -12,9 +12,16 @@ void PrintTo(const QString& text, std::ostream* out) {
 
 namespace zelbor::test {
 
+namespace {
+const char* const sessionBusVariable = "DBUS_SESSION_BUS_ADDRESS";
+} // namespace
+
 TempHome::TempHome()
-    : previous_(qgetenv("ZTK_HOME")), hadPrevious_(qEnvironmentVariableIsSet("ZTK_HOME")) {
+    : previous_(qgetenv("ZTK_HOME")), hadPrevious_(qEnvironmentVariableIsSet("ZTK_HOME")),
+      previousBus_(qgetenv(sessionBusVariable)),
+      hadBus_(qEnvironmentVariableIsSet(sessionBusVariable)) {
     qputenv("ZTK_HOME", dir_.path().toLocal8Bit());
+    qunsetenv(sessionBusVariable);
 }
 
 TempHome::~TempHome() {
@@ -22,6 +29,10 @@ TempHome::~TempHome() {
         qputenv("ZTK_HOME", previous_);
     else
         qunsetenv("ZTK_HOME");
+    if (hadBus_)
+        qputenv(sessionBusVariable, previousBus_);
+    else
+        qunsetenv(sessionBusVariable);
 }
 
 QString TempHome::makeFolder(const QString& relative) const {

@@ -9,7 +9,8 @@ void PrintTo(const QString& text, std::ostream* out);
 
 namespace zelbor::test {
 
-// A fresh $ZTK_HOME for one test, removed afterwards; the previous value comes back.
+// A fresh $ZTK_HOME for one test, removed afterwards; the previous value comes back. The session
+// bus is hidden for as long, so no test reaches the desktop's real key store.
 class TempHome {
 public:
     TempHome();
@@ -29,6 +30,8 @@ private:
     QTemporaryDir dir_;
     QByteArray previous_;
     bool hadPrevious_;
+    QByteArray previousBus_;
+    bool hadBus_;
 };
 
 // Absolute path of a file in tests/fixtures.

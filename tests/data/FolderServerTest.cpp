@@ -145,6 +145,11 @@ TEST(Connection, ErrorRecordsCarryTheNumbersCallersTest) {
     EXPECT_TRUE(master.errors()[0].isDuplicateKey());
     EXPECT_EQ(master.errors()[0].sqlState, QStringLiteral("23000"));
 
+    // A constraint that fails while the statement runs is a command error too, not a lost link.
+    EXPECT_FALSE(master.execute(insert, {3, QVariant()}));
+    EXPECT_EQ(master.errors()[0].number, dberror::commandError);
+    EXPECT_FALSE(master.errors()[0].isDuplicateKey());
+
     EXPECT_FALSE(master.execute(QStringLiteral("SELECT * FROM 無いTBL")));
     EXPECT_EQ(master.errors()[0].number, dberror::commandError);
     EXPECT_FALSE(master.errors()[0].isDuplicateKey());

@@ -47,6 +47,8 @@ TEST(PathUtil, FolderOfPathExistsAndFileExists) {
     EXPECT_FALSE(FolderOfPathExists(QStringLiteral("C:\\nothere\\new.csv")));
     EXPECT_FALSE(FolderOfPathExists(QStringLiteral("C:\\out\\noext")));
     EXPECT_FALSE(FolderOfPathExists(QStringLiteral("a.csv")));
+    EXPECT_TRUE(FolderOfPathExists(c + QStringLiteral("/out/new.csv")));
+    EXPECT_FALSE(FolderOfPathExists(c + QStringLiteral("/nothere/new.csv")));
 
     int state = 9;
     EXPECT_TRUE(FileExists(QStringLiteral("C:\\out\\A.CSV"), state));

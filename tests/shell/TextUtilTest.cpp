@@ -166,3 +166,20 @@ TEST(TextUtil, NullToNumbersRoundHalfToEven) {
         EXPECT_EQ(NullToByte(c.value), c.asByte) << c.value.toString().toStdString();
     }
 }
+
+TEST(TextUtil, FullWidthUpperCaseMeetsNamesStoredInEitherWidth) {
+    struct Case {
+        QString text;
+        QString full;
+    };
+    const Case cases[] = {
+        {QStringLiteral("c30r_ribcﾍﾝｶﾝﾏｽﾀｰ.mdf"),
+         QStringLiteral("Ｃ３０Ｒ＿ＲＩＢＣヘンカンマスター．ＭＤＦ")},
+        {QStringLiteral("ｶﾞｽﾊﾟｲﾌﾟ ｳﾞ"), QStringLiteral("ガスパイプ　ヴ")},
+        {QStringLiteral("D:\\ZTK3"), QStringLiteral("Ｄ：＼ＺＴＫ３")},
+        {QStringLiteral("ａｂ変換"), QStringLiteral("ＡＢ変換")},
+        {QStringLiteral("ﾞｱ"), QStringLiteral("゛ア")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToFullWidthUpper(c.text), c.full) << c.text.toStdString();
+}

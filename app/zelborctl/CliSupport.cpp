@@ -1,0 +1,92 @@
+#include "CliSupport.h"
+
+#include "archive/Volumes.h"
+#include "data/Connections.h"
+#include "data/Session.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace zelbor::ctl {
+namespace {
+
+const QCommandLineOption serverOption(QStringLiteral("server"),
+                                      QStringLiteral("Server name (default (local))."),
+                                      QStringLiteral("NAME"), QStringLiteral("(local)"));
+const QCommandLineOption
+    hostVersion(QStringLiteral("host-version"),
+                QStringLiteral("Host generation: 0 for Ver.3 (default), 1 for Ver.4."),
+                QStringLiteral("N"), QStringLiteral("0"));
+const QCommandLineOption volumeSize(QStringLiteral("volume-size"),
+                                    QStringLiteral("Bytes per disk (default 1400000)."),
+                                    QStringLiteral("N"));
+const QCommandLineOption yesOption(QStringLiteral("yes"), QStringLiteral("Answer Yes (or OK)."));
+const QCommandLineOption noOption(QStringLiteral("no"), QStringLiteral("Answer No (or Cancel)."));
+
+} // namespace
+
+void declareServerOptions(QCommandLineParser& parser) {
+    parser.addOption(serverOption);
+    parser.addOption(hostVersion);
+}
+
+QString serverNameOption(const QCommandLineParser& parser) {
+    return parser.value(serverOption);
+}
+
+quint8 hostVersionOption(const QCommandLineParser& parser) {
+    return static_cast<quint8>(parser.value(hostVersion).toUInt());
+}
+
+void useServer(const QCommandLineParser& parser) {
+    data::Session& s = data::session();
+    s.serverName = serverNameOption(parser);
+    s.HostVersion = hostVersionOption(parser);
+}
+
+bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
+    useServer(parser);
+    if (data::OpenHostConnections())
+        return true;
+    context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
+    for (const data::DbError& error : data::hostUserConnection().errors())
+        context.err << QStringLiteral("  ") << error.description << Qt::endl;
+    return false;
+}
+
+void declareAnswerOptions(QCommandLineParser& parser) {
+    parser.addOption(yesOption);
+    parser.addOption(noOption);
+}
+
+CliPrompter::Policy answerPolicy(const QCommandLineParser& parser) {
+    if (parser.isSet(yesOption))
+        return CliPrompter::Policy::Yes;
+    if (parser.isSet(noOption))
+        return CliPrompter::Policy::No;
+    return CliPrompter::Policy::Refuse;
+}
+
+void declareVolumeSizeOption(QCommandLineParser& parser) {
+    parser.addOption(volumeSize);
+}
+
+std::optional<qint64> volumeSizeOption(const QCommandLineParser& parser, CommandContext& context) {
+    if (!parser.isSet(volumeSize))
+        return archive::defaultVolumeSize;
+    bool ok = false;
+    const qint64 size = parser.value(volumeSize).toLongLong(&ok);
+    if (ok && size > 0)
+        return size;
+    context.err << QStringLiteral("--volume-size needs a number of bytes") << Qt::endl;
+    return std::nullopt;
+}
+
+QString pathArgument(const QString& path) {
+    static const QRegularExpression windowsForm(QStringLiteral(R"(^([A-Za-z]:|\\))"));
+    if (windowsForm.match(path).hasMatch())
+        return path;
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace zelbor::ctl

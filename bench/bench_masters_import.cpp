@@ -1,0 +1,204 @@
+// Imports a generated RIBC code table of 100,000 records into a new name master and compares
+// the time with plain prepared inserts of the same 200,000 rows (100,000 名称TBL and 100,000
+// 変換TBL) into an empty copy of the conversion master database, in one transaction.
+#include "data/Connections.h"
+#include "data/Provisioning.h"
+#include "data/Schema.h"
+#include "data/Session.h"
+#include "masters/RibcImport.h"
+#include "platform/Cp932.h"
+#include "platform/Home.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+using namespace zelbor;
+
+namespace {
+
+constexpr int recordCount = 100000;
+constexpr double target = 3.0;
+
+const QStringList details = {
+    QStringLiteral("普通ｺﾝｸﾘｰﾄ"), QStringLiteral("鉄筋"),           QStringLiteral("型枠"),
+    QStringLiteral("ＲＣ造　壁"), QStringLiteral("基礎部・地中梁"), QStringLiteral("打放し"),
+    QStringLiteral("ポンプ圧送"), QStringLiteral("異形鉄筋"),       QStringLiteral("鉄骨加工組立"),
+};
+const QStringList specifications = {
+    QStringLiteral("Ｆｃ＝２１　Ｓ１８"),      QStringLiteral("ＳＤ２９５Ａ　Ｄ１０～Ｄ１６"),
+    QStringLiteral("厚さ１２．５ｍｍ"),        QStringLiteral("H'=1100"),
+    QStringLiteral("ＳＳ４００,ＳＮ４９０Ｂ"),
+};
+const QStringList units = {QStringLiteral("ｍ2"), QStringLiteral("ｍ3"), QStringLiteral("箇所"),
+                           QStringLiteral("ｔ"),  QStringLiteral("㎡"),  QStringLiteral("掛ｍ2"),
+                           QStringLiteral("本"),  QStringLiteral("式")};
+
+QString csvValue(const QString& value) {
+    return value.contains(u',') ? u'"' + value + u'"' : value;
+}
+
+// One record a line; detail names use one, two or three lines as real tables do.
+QByteArray codeTable() {
+    QString text;
+    text.reserve(recordCount * 160);
+    for (int i = 0; i < recordCount; ++i) {
+        const QString code =
+            QStringLiteral("%1").arg(qint64(i / 4) * 100 + 1010100001, 14, 10, QLatin1Char('0')) +
+            QStringLiteral("%1").arg(i, 55, 10, QLatin1Char('0'));
+        const int lines = i % 3;
+        QStringList fields{QString::number(i + 1), code,
+                           details[i % details.size()] + QString::number(i % 997)};
+        fields << (lines >= 1 ? details[(i / 3) % details.size()] : QString())
+               << (lines == 2 ? details[(i / 7) % details.size()] : QString())
+               << csvValue(specifications[i % specifications.size()])
+               << (i % 2 ? QStringLiteral("材工共") : QString()) << QString()
+               << units[i % units.size()];
+        text += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    return platform::cp932::encode(text);
+}
+
+double seconds(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+bool setUpServer(const QString& home) {
+    platform::setZtkHome(home);
+    QString error;
+    const auto server =
+        data::initServer(QStringLiteral("(local)"), home + QStringLiteral("/server"), &error);
+    if (!server || !data::ensureHostDatabases(*server, 0, &error)) {
+        QTextStream(stderr) << "server: " << error << Qt::endl;
+        return false;
+    }
+    data::Session& s = data::session();
+    s.serverName = QStringLiteral("(local)");
+    s.userNumber = 1;
+    return data::OpenHostConnections() && data::OpenMasterConnections();
+}
+
+struct Table {
+    QString insert;
+    QList<QVariantList> rows;
+};
+
+// The rows the import wrote, to be inserted again as they are.
+Table rowsOf(const QString& table, const QString& masterColumn) {
+    auto query = data::masterConnection().select(QStringLiteral("SELECT * FROM ") + table +
+                                                 QStringLiteral(" WHERE ") + masterColumn +
+                                                 QStringLiteral(" = 1"));
+    Table result;
+    if (!query)
+        return result;
+    const QSqlRecord record = query->record();
+    QStringList columns;
+    QStringList marks;
+    for (int i = 0; i < record.count(); ++i) {
+        columns.append(record.fieldName(i));
+        marks.append(QStringLiteral("?"));
+    }
+    result.insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                    columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                    marks.join(QStringLiteral(", ")) + u')';
+    while (query->next()) {
+        QVariantList values;
+        for (int i = 0; i < record.count(); ++i)
+            values.append(query->value(i));
+        result.rows.append(values);
+    }
+    return result;
+}
+
+// Plain prepared inserts in one transaction, on a connection set up as ours are.
+std::optional<double> plainInserts(const QString& file, const QList<Table>& tables) {
+    std::optional<double> elapsed;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ref"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery pragma(db);
+            pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            QElapsedTimer timer;
+            timer.start();
+            bool ok = db.transaction();
+            for (const Table& table : tables) {
+                QSqlQuery insert(db);
+                ok = ok && insert.prepare(table.insert);
+                for (const QVariantList& row : table.rows) {
+                    for (int i = 0; ok && i < row.size(); ++i)
+                        insert.bindValue(i, row[i]);
+                    ok = ok && insert.exec();
+                }
+            }
+            if (ok && db.commit())
+                elapsed = seconds(timer);
+            else
+                QTextStream(stderr) << "reference: " << db.lastError().text() << Qt::endl;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ref"));
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir home;
+    if (!home.isValid() || !setUpServer(home.path()))
+        return 1;
+    const QString csv = home.path() + QStringLiteral("/codes.csv");
+    QFile file(csv);
+    if (!file.open(QIODevice::WriteOnly) || file.write(codeTable()) < 0)
+        return 1;
+    file.close();
+
+    class Silent : public Prompter {
+    public:
+        MessageAnswer ask(const Message& message) override {
+            QTextStream(stderr) << message.text << Qt::endl;
+            return MessageAnswer::Ok;
+        }
+    } prompter;
+    QElapsedTimer timer;
+    timer.start();
+    const masters::RibcImportResult result = masters::ImportRibcFile(
+        masters::RibcImportRequest::intoNewMaster(csv, QStringLiteral("ベンチ")), prompter);
+    const double ours = seconds(timer);
+    if (result.outcome != masters::RibcImportOutcome::Completed || result.records != recordCount)
+        return 1;
+
+    const QList<Table> tables{rowsOf(QStringLiteral("名称TBL"), QStringLiteral("R2_分類コード")),
+                              rowsOf(QStringLiteral("変換TBL"), QStringLiteral("R3_分類コード"))};
+    const QString copy = home.path() + QStringLiteral("/reference.MDF");
+    if (tables[0].rows.size() != recordCount || tables[1].rows.size() != recordCount ||
+        !data::createDatabaseFile(copy, data::DatabaseKind::ConversionMaster))
+        return 1;
+    const auto reference = plainInserts(copy, tables);
+    if (!reference)
+        return 1;
+    out << QStringLiteral("RIBC code table import: %1 records (CSV, new name master)\n")
+               .arg(recordCount)
+        << QStringLiteral("  ours:           %1 s, %2 records/s\n")
+               .arg(ours, 0, 'f', 2)
+               .arg(qRound(recordCount / ours))
+        << QStringLiteral("  plain inserts:  %1 s (%2 rows, one transaction)\n")
+               .arg(*reference, 0, 'f', 2)
+               .arg(2 * recordCount)
+        << QStringLiteral("  ratio ours / plain inserts: %1 (target at most %2)\n")
+               .arg(ours / *reference, 0, 'f', 2)
+               .arg(target, 0, 'f', 1);
+    out.flush();
+    data::CloseMasterConnections();
+    return 0;
+}

@@ -1,0 +1,110 @@
+#include "archive/MasterSave.h"
+
+#include "data/Connections.h"
+#include "data/FolderServer.h"
+#include "data/Session.h"
+#include "data/Users.h"
+#include "platform/FileServices.h"
+
+namespace zelbor::archive {
+
+namespace files = platform::files;
+
+namespace {
+
+void showError(Prompter& prompter, const QString& text) {
+    prompter.inform(text, MessageIcon::Error);
+}
+
+// The copies and the archive the save puts into the work folder.
+struct WorkFiles {
+    QString dataCopy;
+    QString logCopy;
+    QString archive;
+
+    void remove() const {
+        for (const QString& file : {dataCopy, logCopy, archive}) {
+            if (files::exists(file))
+                files::removeFile(file);
+        }
+    }
+};
+
+bool copyToWorkFolder(const QString& master, const QString& work, const QString& database) {
+    const QString data = database + QStringLiteral(".MDF");
+    const QString log = database + QStringLiteral(".ldf");
+    return files::copyFile(master + data, work + data, true) == platform::FileError::None &&
+           files::copyFile(master + log, work + log, true) == platform::FileError::None;
+}
+
+ArchiveOutcome saveDatabase(const MasterArchiveContext& context, const QString& name,
+                            const QString& drive) {
+    Prompter& prompter = context.prompter;
+    const QString database = data::names::programPrefix + name;
+    const QString work = workFolderPath();
+    const WorkFiles workFiles{work + database + QStringLiteral(".MDF"),
+                              work + database + QStringLiteral(".ldf"),
+                              work + database + QStringLiteral(".lzh")};
+
+    if (!DetachMasterDatabase(database)) {
+        showError(prompter, texts::invalidDatabase);
+        return ArchiveOutcome::Failed;
+    }
+    context.copyWindow.show(texts::copyCaption, name + texts::copyMessageSuffix);
+    const bool copied = copyToWorkFolder(masterFolderPath(), work, database);
+    const bool attached = AttachMasterDatabase(database) == 0;
+    context.copyWindow.hide();
+    if (!copied) {
+        showError(prompter, texts::copyFailed);
+        if (!attached)
+            showError(prompter, texts::invalidDatabase);
+        workFiles.remove();
+        return ArchiveOutcome::Failed;
+    }
+    if (!attached) {
+        showError(prompter, texts::invalidDatabase);
+        workFiles.remove();
+        return ArchiveOutcome::Failed;
+    }
+
+    const ArchiveContext archiveContext{prompter, context.library};
+    if (CompressToArchive(archiveContext, QStringLiteral("a -r"), workFiles.dataCopy, work) ||
+        CompressToArchive(archiveContext, QStringLiteral("a -r"), workFiles.logCopy, work)) {
+        showError(prompter, texts::startAgain);
+        workFiles.remove();
+        return ArchiveOutcome::Failed;
+    }
+    bool stopped = false;
+    const int written = File_Copy(prompter, context.status, workFiles.archive, drive,
+                                  context.volumeSize, defaultVolumePattern(), &stopped);
+    workFiles.remove();
+    if (written != 0) {
+        showError(prompter, texts::startAgain);
+        return ArchiveOutcome::Failed;
+    }
+    return stopped ? ArchiveOutcome::StoppedByUser : ArchiveOutcome::Done;
+}
+
+} // namespace
+
+ArchiveOutcome SaveMasterToDisk(const MasterArchiveContext& context, const QString& name,
+                                const QString& drive) {
+    const QString database = data::names::programPrefix + name;
+    if (!data::isValidDatabaseName(database)) {
+        showError(context.prompter, texts::invalidDatabase);
+        return ArchiveOutcome::NotStarted;
+    }
+    if (!data::TakeLock(database, data::lockstatus::savingToDisk, QString())) {
+        showError(context.prompter, QStringLiteral("元データベース状況のロックに失敗しました."));
+        return ArchiveOutcome::NotStarted;
+    }
+    data::CloseMasterConnections();
+    ArchiveOutcome outcome = saveDatabase(context, name, drive);
+    if (!ReopenMasterConnections())
+        outcome = ArchiveOutcome::Failed;
+    if (!data::ReleaseLock(database, data::lockstatus::savingToDisk))
+        showError(context.prompter, texts::unlockFailed);
+    return outcome;
+}
+
+} // namespace zelbor::archive

@@ -1,0 +1,349 @@
+#include "masters/RibcImport.h"
+
+#include "data/Connections.h"
+#include "data/UnitMap.h"
+#include "data/Users.h"
+#include "masters/MasterLocks.h"
+#include "masters/MasterSupport.h"
+#include "masters/NameMasters.h"
+#include "masters/RibcRecords.h"
+#include "shell/TextUtil.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+namespace zelbor::masters {
+namespace {
+
+constexpr qsizetype ribcCodeLength = 69;
+constexpr qint16 storedUnitBytes = 4;
+// Rows are committed in batches of about half a second of work: other users' statements wait
+// no longer than that, a failure keeps every record before it, and the hot index pages are not
+// written again for every few records.
+constexpr qint64 batchMilliseconds = 500;
+
+const QString lineSeparator = QStringLiteral("\r");
+
+using shell::GetSrchKey;
+using shell::TrimSpaces;
+
+bool warn(Prompter& prompter, const QString& text) {
+    prompter.inform(text, MessageIcon::Warning);
+    return false;
+}
+
+bool isValid(const RibcImportRequest& request, Prompter& prompter) {
+    if (TrimSpaces(request.filePath).isEmpty())
+        return warn(prompter, QStringLiteral("RIBC複合単価名称ﾌｧｲﾙ名を入力して下さい。"));
+    if (ribcFileKindOf(request.filePath) == RibcFileKind::Other)
+        return warn(prompter, QStringLiteral("拡張子が.csvか.xlsのファイル名を入力して下さい。"));
+    if (request.mode == RibcImportMode::ExistingMaster) {
+        if (TrimSpaces(request.masterName).isEmpty())
+            return warn(prompter, QStringLiteral("既存の複合単価名称を選択して下さい。"));
+        return true;
+    }
+    if (TrimSpaces(request.masterName).isEmpty())
+        return warn(prompter, QStringLiteral("複合単価名称を入力して下さい。"));
+    if (shell::HasForbiddenNameChar(request.masterName, 1))
+        return warn(prompter, forbiddenNameMessage());
+    const auto existing = FindNameMaster(request.masterName);
+    if (!existing) {
+        prompter.inform(databaseErrorText(data::masterConnection(), lineSeparator),
+                        MessageIcon::Error);
+        return false;
+    }
+    if (*existing)
+        return warn(prompter, QStringLiteral("入力した複合単価名称は既に存在します。"));
+    return true;
+}
+
+// The new master's code: the highest plus one, 1 for the first.
+std::optional<qint16> newMasterCode(Prompter& prompter) {
+    data::Connection& master = data::masterConnection();
+    auto query = master.select(QStringLiteral("SELECT MAX(R4_コード) AS Expr1 FROM 分類TBL"));
+    if (!query) {
+        prompter.inform(databaseErrorText(master, lineSeparator), MessageIcon::Error);
+        return std::nullopt;
+    }
+    return qint16(query->next() ? shell::NullToInt(query->value(0)) + 1 : 1);
+}
+
+std::optional<qint16> existingMasterCode(const QString& name, Prompter& prompter) {
+    const auto found = FindNameMaster(name);
+    if (!found) {
+        prompter.inform(databaseErrorText(data::masterConnection(), lineSeparator),
+                        MessageIcon::Error);
+        return std::nullopt;
+    }
+    if (!*found) {
+        // Another user deleted it since the list was filled: rows under no master would be lost.
+        warn(prompter, QStringLiteral("既存の複合単価名称を選択して下さい。"));
+        return std::nullopt;
+    }
+    return (*found)->code;
+}
+
+// The seven key columns of 変換TBL: 部位名2, 名称12, 名称22, 摘要12, 摘要22, 摘要32, 単位2.
+using ConversionKeys = std::array<QString, 7>;
+
+// What one record writes into 変換TBL: the QUELMAR texts as read (trimmed) and their keys.
+struct ConversionRow {
+    QString name1;
+    QString name2;
+    std::array<QString, 3> specifications;
+    QString unit;
+    ConversionKeys keys;
+};
+
+// Three RIBC detail names go into QUELMAR's two name lines.
+ConversionRow conversionRowOf(const RibcRecord& record, const data::UnitMap& units) {
+    const auto& f = record.fields;
+    const QString detail1 = TrimSpaces(f[2]);
+    const QString detail2 = TrimSpaces(f[3]);
+    const QString detail3 = TrimSpaces(f[4]);
+    QString name1 = f[2];
+    QString name2;
+    if (!detail1.isEmpty() && !detail2.isEmpty() && detail3.isEmpty()) {
+        name2 = f[3];
+    } else if (detail1.isEmpty() || !detail2.isEmpty() || !detail3.isEmpty()) {
+        name1 = detail1 + detail2;
+        name2 = f[4];
+    }
+    ConversionRow row;
+    row.name1 = TrimSpaces(name1);
+    row.name2 = TrimSpaces(name2);
+    for (int i = 0; i < 3; ++i)
+        row.specifications[i] = TrimSpaces(f[5 + i]);
+    row.unit = shell::TruncateAnsi(units.quelmarUnitOf(TrimSpaces(f[8])), storedUnitBytes);
+    row.keys = {QString(),        GetSrchKey(name1), GetSrchKey(name2),   GetSrchKey(f[5]),
+                GetSrchKey(f[6]), GetSrchKey(f[7]),  GetSrchKey(row.unit)};
+    return row;
+}
+
+// Writes the records of one name master, with its statements prepared once.
+class RecordWriter {
+public:
+    RecordWriter(qint16 masterCode, bool newMaster, bool keepNames, const data::UnitMap& units)
+        : master_(data::masterConnection()), code_(masterCode), newMaster_(newMaster),
+          keepNames_(keepNames), units_(units) {}
+
+    bool prepare() {
+        nameInsert_ = master_.prepare(QStringLiteral(
+            "INSERT INTO 名称TBL (R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, "
+            "R2_摘要名称1, R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード, "
+            "R2_分類コード) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        conversionInsert_ = master_.prepare(QStringLiteral(
+            "INSERT INTO 変換TBL (R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
+            "R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, R3_分類コード, "
+            "R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, R3_QUELMAR摘要1, "
+            "R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, R3_グループコード) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        if (newMaster_)
+            return nameInsert_ && conversionInsert_;
+        keySearch_ = master_.prepare(
+            QStringLiteral(
+                "SELECT R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, R3_QUELMAR摘要12, "
+                "R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2 FROM 変換TBL WHERE ") +
+            conversionKeysMatch);
+        keyDelete_ = master_.prepare(QStringLiteral(
+            "DELETE FROM 変換TBL WHERE R3_分類コード = ? AND R3_QUELMAR部位名2 = ? "
+            "AND R3_QUELMAR名称12 = ? AND R3_QUELMAR名称22 = ? AND R3_QUELMAR摘要12 = ? "
+            "AND R3_QUELMAR摘要22 = ? AND R3_QUELMAR摘要32 = ? AND R3_QUELMAR単位2 = ?"));
+        nameUpdate_ = master_.prepare(QStringLiteral(
+            "UPDATE 名称TBL SET R2_細目名称1 = ?, R2_細目名称2 = ?, R2_細目名称3 = ?, "
+            "R2_摘要名称1 = ?, R2_摘要名称2 = ?, R2_摘要名称3 = ?, R2_単位名称 = ? "
+            "WHERE R2_RIBCコード = ? AND R2_分類コード = ?"));
+        return nameInsert_ && conversionInsert_ && keySearch_ && keyDelete_ && nameUpdate_;
+    }
+
+    // False on a database error other than a duplicate key.
+    bool write(const RibcRecord& record) {
+        const ConversionRow row = conversionRowOf(record, units_);
+        if (newMaster_)
+            return insertName(record) != Insert::Failed && insertConversion(record, row);
+        const auto found = findConversion(row);
+        if (!found)
+            return false;
+        if (!*found) {
+            if (!insertConversion(record, row))
+                return false;
+        } else if (!keepNames_) {
+            if (!deleteConversions(**found) || !insertConversion(record, row))
+                return false;
+        }
+        const Insert inserted = insertName(record);
+        if (inserted == Insert::Duplicate && !keepNames_)
+            return updateName(record);
+        return inserted != Insert::Failed;
+    }
+
+private:
+    enum class Insert { Done, Duplicate, Failed };
+
+    QVariantList nameTexts(const RibcRecord& record) const {
+        QVariantList texts;
+        for (int i = 2; i < ribcFieldCount; ++i)
+            texts.append(TrimSpaces(record.fields[i]));
+        return texts;
+    }
+
+    Insert insertName(const RibcRecord& record) {
+        const QVariantList values = QVariantList{TrimSpaces(record.fields[1])} + nameTexts(record) +
+                                    QVariantList{unclassifiedCode, code_};
+        if (master_.run(*nameInsert_, values))
+            return Insert::Done;
+        return failedOnDuplicateKey(master_) ? Insert::Duplicate : Insert::Failed;
+    }
+
+    bool updateName(const RibcRecord& record) {
+        return master_.run(*nameUpdate_,
+                           nameTexts(record) + QVariantList{TrimSpaces(record.fields[1]), code_});
+    }
+
+    bool insertConversion(const RibcRecord& record, const ConversionRow& row) {
+        QVariantList values;
+        for (const QString& key : row.keys)
+            values.append(key);
+        values << code_ << TrimSpaces(record.fields[1]) << QString() << row.name1 << row.name2
+               << row.specifications[0] << row.specifications[1] << row.specifications[2]
+               << row.unit << unclassifiedCode;
+        return master_.run(*conversionInsert_, values);
+    }
+
+    // The first conversion row of the master with the record's keys; nullopt on an error.
+    std::optional<std::optional<ConversionKeys>> findConversion(const ConversionRow& row) {
+        const ConversionKeys& k = row.keys;
+        if (!master_.run(*keySearch_, {code_, k[0] + k[1] + k[2], k[3] + k[4] + k[5], k[6]}))
+            return std::nullopt;
+        std::optional<ConversionKeys> found;
+        if (keySearch_->next()) {
+            found.emplace();
+            for (int i = 0; i < int(found->size()); ++i)
+                (*found)[i] = keySearch_->value(i).toString();
+        }
+        keySearch_->finish();
+        return found;
+    }
+
+    bool deleteConversions(const ConversionKeys& keys) {
+        QVariantList values{code_};
+        for (const QString& key : keys)
+            values.append(key);
+        return master_.run(*keyDelete_, values);
+    }
+
+    data::Connection& master_;
+    qint16 code_;
+    bool newMaster_;
+    bool keepNames_;
+    const data::UnitMap& units_;
+    std::optional<QSqlQuery> nameInsert_;
+    std::optional<QSqlQuery> conversionInsert_;
+    std::optional<QSqlQuery> keySearch_;
+    std::optional<QSqlQuery> keyDelete_;
+    std::optional<QSqlQuery> nameUpdate_;
+};
+
+struct Failure {
+    QString message;
+    MessageIcon icon;
+};
+
+Failure databaseFailure() {
+    return {databaseErrorText(data::masterConnection(), lineSeparator), MessageIcon::Error};
+}
+
+// Writes the records in batches of transactions; what was committed stays when one fails.
+std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writer,
+                                    const Progress& progress, int& records) {
+    data::Connection& master = data::masterConnection();
+    if (!master.transaction())
+        return databaseFailure();
+    const int maximum = source.progressMaximum();
+    progress.setValue(0, maximum);
+    RibcRecord record;
+    QElapsedTimer batch;
+    batch.start();
+    std::optional<Failure> failure;
+    while (!failure) {
+        const RibcRecordSource::Read read = source.next(record);
+        if (read == RibcRecordSource::Read::End)
+            break;
+        if (read == RibcRecordSource::Read::Incomplete ||
+            record.fields[1].size() != ribcCodeLength) {
+            failure = Failure{notACodeTableMessage, MessageIcon::Warning};
+        } else if (!writer.write(record)) {
+            failure = databaseFailure();
+        } else {
+            ++records;
+            progress.setValue(record.position, maximum);
+            if (batch.hasExpired(batchMilliseconds)) {
+                if (!master.commit() || !master.transaction())
+                    failure = databaseFailure();
+                batch.start();
+            }
+        }
+    }
+    if (!master.commit() && !failure)
+        failure = databaseFailure();
+    return failure;
+}
+
+// Reads every record into the name master; the name master's lock is held.
+RibcImportResult importRecords(const RibcImportRequest& request, qint16 code, Prompter& prompter,
+                               const Progress& progress) {
+    RibcImportResult result{RibcImportOutcome::Refused, code};
+    OpenedRibcFile file = OpenRibcFile(request.filePath);
+    if (!file.source) {
+        prompter.inform(file.message, file.icon);
+        return result;
+    }
+    data::Connection& master = data::masterConnection();
+    const bool newMaster = request.mode == RibcImportMode::NewMaster;
+    if (newMaster &&
+        !master.execute(
+            QStringLiteral("INSERT INTO 分類TBL (R4_コード, R4_名称, R4_出力順) VALUES (?, ?, ?)"),
+            {code, request.masterName, code})) {
+        prompter.inform(databaseFailure().message, MessageIcon::Error);
+        return result;
+    }
+    result.outcome = RibcImportOutcome::Stopped;
+    const auto units = data::UnitMap::load(master);
+    std::optional<RecordWriter> writer;
+    if (units)
+        writer.emplace(code, newMaster, request.keepNames, *units);
+    if (!writer || !writer->prepare()) {
+        prompter.inform(databaseFailure().message, MessageIcon::Error);
+        return result;
+    }
+    if (const auto failure = writeRecords(*file.source, *writer, progress, result.records)) {
+        prompter.inform(failure->message, failure->icon);
+        return result;
+    }
+    result.outcome = RibcImportOutcome::Completed;
+    return result;
+}
+
+} // namespace
+
+RibcImportResult ImportRibcFile(const RibcImportRequest& request, Prompter& prompter,
+                                const Progress& progress) {
+    RibcImportResult result;
+    if (!isValid(request, prompter))
+        return result;
+    result.outcome = RibcImportOutcome::Refused;
+    const auto code = request.mode == RibcImportMode::NewMaster
+                          ? newMasterCode(prompter)
+                          : existingMasterCode(request.masterName, prompter);
+    if (!code)
+        return result;
+    result.masterCode = *code;
+    if (!NameMasterIsFree(*code, prompter) ||
+        !TakeNameMasterLock(data::lockstatus::fillingNameMaster, *code, prompter))
+        return result;
+    result = importRecords(request, *code, prompter, progress);
+    result.lockReleased = ReleaseNameMasterLock(data::lockstatus::fillingNameMaster, prompter);
+    return result;
+}
+
+} // namespace zelbor::masters

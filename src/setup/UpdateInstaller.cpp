@@ -1,0 +1,302 @@
+#include "setup/UpdateInstaller.h"
+
+#include "platform/Cp932.h"
+#include "platform/FileServices.h"
+#include "setup/UpdateSet.h"
+
+#include <QFile>
+
+namespace zelbor::setup {
+
+namespace files = platform::files;
+using platform::FileError;
+
+namespace {
+
+const QString confirmTitle = QStringLiteral("確認");
+const QString errorTitle = QStringLiteral("エラーメッセージ");
+const QString failedText = QStringLiteral("修正情報のセットアップが失敗しました。");
+
+QString withoutTrailingSeparator(QString folder) {
+    while (folder.size() > 1 &&
+           (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'))))
+        folder.chop(1);
+    return folder;
+}
+
+QString diskPrompt(int n) {
+    return QStringLiteral("修正ｼｰﾄ Disk") + QString::number(n) +
+           QStringLiteral("をﾌﾛｯﾋﾟｰﾄﾞﾗｲﾌﾞにｾｯﾄして下さい。");
+}
+
+constexpr QFileDevice::Permissions executeBits =
+    QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
+// Archives made on Windows carry no permission to execute, so a program replaced by an update
+// keeps the permission the file before it had.
+QFileDevice::Permissions executePermission(const QString& path) {
+    const QString local = platform::DriveMap::localPath(path);
+    return local.isEmpty() ? QFileDevice::Permissions() : QFile::permissions(local) & executeBits;
+}
+
+void grantExecute(const QString& path, QFileDevice::Permissions permission) {
+    const QString local = platform::DriveMap::localPath(path);
+    if (permission && !local.isEmpty())
+        QFile::setPermissions(local, QFile::permissions(local) | permission);
+}
+
+void showFileError(Prompter& prompter, FileError error) {
+    prompter.inform(archive::standardErrorText(error), MessageIcon::Error, errorTitle);
+}
+
+class Installer {
+public:
+    Installer(const InstallContext& context, const SetupPaths& paths)
+        : context_(context), prompter_(context.prompter),
+          paths_(paths), archiveContext_{context.prompter, context.library, setupHelperStyle()} {}
+
+    InstallOutcome run() {
+        context_.progress.setCaption(QStringLiteral("修正情報セットアップ中"));
+        const std::optional<int> disks = readDiskCount();
+        if (!disks)
+            return fail();
+        if (*disks == 1) {
+            if (!copy(paths_.source(FillVolumeNames().first()), paths_.joinedArchive()) ||
+                !copy(paths_.source(dataListFileName), paths_.copiedList()) || !readList())
+                return fail();
+        } else {
+            if (!copy(paths_.source(dataListFileName), paths_.copiedList()) || !readList())
+                return fail();
+            if (!JoinUpdateVolumes(prompter_, paths_, *disks)) {
+                prompter_.inform(QStringLiteral("処理に異常が発生しました。処理を中止します"),
+                                 MessageIcon::None, confirmTitle);
+                context_.progress.setCaption(QString());
+                return InstallOutcome::GaveUp;
+            }
+        }
+        if (!archive::CheckLhaArchive(archiveContext_, paths_.joinedArchive()) ||
+            archive::ExtractArchive(archiveContext_, QStringLiteral("e"), paths_.joinedArchive(),
+                                    paths_.tempFolder + QLatin1Char('\\')) != 0)
+            return fail();
+        if (!keepDatedProgramCopy() || !installFiles())
+            return fail();
+        files::removeFile(paths_.joinedArchive());
+        files::removeFile(paths_.copiedList());
+        context_.progress.setCaption(QString());
+        prompter_.inform(QStringLiteral("修正情報のセットアップが終了しました。"),
+                         MessageIcon::None, setupTitle);
+        return InstallOutcome::Installed;
+    }
+
+private:
+    InstallOutcome fail() const {
+        context_.progress.setCaption(QString());
+        prompter_.inform(failedText, MessageIcon::Error, setupTitle);
+        return InstallOutcome::Failed;
+    }
+
+    bool check(FileError error) const {
+        if (error == FileError::None)
+            return true;
+        showFileError(prompter_, error);
+        return false;
+    }
+
+    bool copy(const QString& from, const QString& to) const {
+        return check(files::copyFile(from, to, true));
+    }
+
+    std::optional<int> readDiskCount() const {
+        const QString path = paths_.source(diskCountFileName);
+        FileError error = FileError::None;
+        const std::optional<QByteArray> contents = files::readAll(path, &error);
+        if (!contents) {
+            showFileError(prompter_, error);
+            return std::nullopt;
+        }
+        bool ok = false;
+        const int count = platform::cp932::decode(*contents)
+                              .section(QLatin1Char('\n'), 0, 0)
+                              .trimmed()
+                              .toInt(&ok);
+        if (ok && count >= 1 && count <= maximumDisks)
+            return count;
+        prompter_.inform(path + QStringLiteral(" の枚数が正しくありません。"), MessageIcon::Error,
+                         errorTitle);
+        return std::nullopt;
+    }
+
+    // Every record is read and checked before anything is installed: a target that would leave
+    // the drive refuses the whole set.
+    bool readList() {
+        FileError error = FileError::None;
+        const std::optional<QByteArray> contents = files::readAll(paths_.copiedList(), &error);
+        if (!contents)
+            return check(error);
+        const auto records = ParseDataList(*contents);
+        if (!records) {
+            prompter_.inform(paths_.source(dataListFileName) +
+                                 QStringLiteral(" の形式が正しくありません。"),
+                             MessageIcon::Error, errorTitle);
+            return false;
+        }
+        for (const DataListRecord& record : *records) {
+            if (StaysOnDrive(record))
+                continue;
+            prompter_.inform(QStringLiteral("ﾄﾞﾗｲﾌﾞの外を指すｲﾝｽﾄｰﾙ先があるため、修正情報をｾｯﾄｱｯ"
+                                            "ﾌﾟできません。\r") +
+                                 record.folder + QLatin1Char('\\') + record.fileName,
+                             MessageIcon::Error, setupTitle);
+            return false;
+        }
+        records_ = *records;
+        return true;
+    }
+
+    // The program file as it was, named after its own date: zelbor3_030415.
+    bool keepDatedProgramCopy() const {
+        const QString program = paths_.programFile();
+        const std::optional<QDateTime> modified = files::lastModified(program);
+        if (!modified)
+            return true;
+        return copy(program, paths_.systemFolder + QLatin1Char('\\') + programFileName +
+                                 QLatin1Char('_') + modified->toString(QStringLiteral("yyMMdd")));
+    }
+
+    bool installFiles() const {
+        for (const DataListRecord& record : records_) {
+            const QString target =
+                paths_.drive + record.folder + QLatin1Char('\\') + record.fileName;
+            const QString extracted = paths_.tempFolder + QLatin1Char('\\') + record.fileName;
+            const QFileDevice::Permissions execute = executePermission(target);
+            files::setReadOnly(target, false); // fails when the target is new
+            if (!copy(extracted, target))
+                return false;
+            files::setReadOnly(target, false);
+            grantExecute(target, execute);
+            files::removeFile(extracted);
+        }
+        return true;
+    }
+
+    const InstallContext& context_;
+    Prompter& prompter_;
+    const SetupPaths& paths_;
+    const archive::ArchiveContext archiveContext_;
+    QList<DataListRecord> records_;
+};
+
+} // namespace
+
+SetupPaths SetupPaths::forDrive(const QString& drive, const QString& sourceFolder) {
+    const QString letter = drive.left(2);
+    return {letter, letter + QStringLiteral("\\ZTK3\\UN\\SYSTEM"),
+            letter + QStringLiteral("\\ZTK3\\UN\\TEMP"), withoutTrailingSeparator(sourceFolder)};
+}
+
+QString SetupPaths::programFile() const {
+    return systemFolder + QLatin1Char('\\') + programFileName;
+}
+
+QString SetupPaths::joinedArchive() const {
+    return tempFolder + QStringLiteral("\\Data.lzh");
+}
+
+QString SetupPaths::copiedList() const {
+    return tempFolder + QLatin1Char('\\') + dataListFileName;
+}
+
+QString SetupPaths::source(const QString& name) const {
+    return joinPath(sourceFolder, name);
+}
+
+archive::HelperStyle setupHelperStyle() {
+    archive::HelperStyle style;
+    style.callErrorTitle = errorTitle;
+    style.archiveCheckMessage = false;
+    style.quotedExtractPaths = false;
+    style.extractFailureIcon = MessageIcon::None;
+    style.extractFailureTitle = QStringLiteral("setup");
+    return style;
+}
+
+QStringList ListFixedDrives() {
+    QStringList drives;
+    for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
+        const QString drive = QString(QChar(letter)) + QLatin1Char(':');
+        const platform::DriveType type = platform::DriveMap::drive(QChar(letter)).type;
+        if (type == platform::DriveType::Fixed) {
+            drives.append(drive);
+            continue;
+        }
+        if (type != platform::DriveType::None)
+            continue;
+        // No root directory: only a listing tells whether the letter holds anything. A letter
+        // that names nothing is passed over; any other failure ends the search.
+        const files::Listing root =
+            files::list(drive + QStringLiteral("\\*.*"), files::IncludeDirectories);
+        if (root.error == FileError::None) {
+            if (!root.names.isEmpty())
+                drives.append(drive);
+            continue;
+        }
+        if (root.error != FileError::DeviceUnavailable && root.error != FileError::NotFound)
+            break;
+    }
+    return drives;
+}
+
+int SelectInstalledDrive(const QStringList& drives) {
+    for (int i = 0; i < drives.size(); ++i) {
+        if (files::isFile(SetupPaths::forDrive(drives[i], QString()).programFile()))
+            return i;
+    }
+    return -1;
+}
+
+bool JoinUpdateVolumes(Prompter& prompter, const SetupPaths& paths, int diskCount) {
+    const platform::ResolvedPath resolved = platform::DriveMap::resolve(paths.joinedArchive());
+    QFile joined(resolved.local);
+    if (resolved.error != FileError::None || !joined.open(QIODevice::WriteOnly)) {
+        showFileError(prompter,
+                      resolved.error != FileError::None ? resolved.error : FileError::AccessDenied);
+        return false;
+    }
+    const QStringList volumeNames = FillVolumeNames();
+    MessageAnswer answer = MessageAnswer::Yes;
+    for (int n = 1; n <= diskCount; ++n) {
+        const QString piece = paths.source(volumeNames[n - 1]);
+        while (answer == MessageAnswer::Yes && !files::isFile(piece)) {
+            prompter.inform(piece + QStringLiteral("が存在しません。ﾌﾛｯﾋﾟｰｼｰﾄを確認して下さい。"),
+                            MessageIcon::None, confirmTitle);
+            answer = prompter.ask({diskPrompt(n), MessageIcon::None, MessageButtons::YesNo,
+                                   MessageAnswer::Yes, confirmTitle});
+        }
+        if (answer != MessageAnswer::Yes)
+            return false;
+        FileError error = FileError::None;
+        const std::optional<QByteArray> contents = files::readAll(piece, &error);
+        if (!contents || joined.write(*contents) != contents->size()) {
+            showFileError(prompter, contents ? FileError::DeviceIoError : error);
+            return false;
+        }
+        if (n < diskCount)
+            answer = prompter.ask({diskPrompt(n + 1), MessageIcon::None, MessageButtons::YesNo,
+                                   MessageAnswer::Yes, confirmTitle});
+    }
+    return true;
+}
+
+InstallOutcome InstallUpdate(const InstallContext& context, const QString& drive,
+                             const QString& sourceFolder) {
+    const SetupPaths paths = SetupPaths::forDrive(drive, sourceFolder);
+    if (!files::isFile(paths.programFile())) {
+        context.prompter.inform(QStringLiteral("選択したﾄﾞﾗｲﾌﾞには") + defaultMessageTitle() +
+                                    QStringLiteral("がｾｯﾄｱｯﾌﾟされていません。"),
+                                MessageIcon::Error, setupTitle);
+        return InstallOutcome::NotInstalled;
+    }
+    return Installer(context, paths).run();
+}
+
+} // namespace zelbor::setup

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Interaction.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <functional>
+
+// What the CSV list windows share: the file handling of their "OK" button and the file format
+// (CP932 text, CR LF line ends, comma-separated fields).
+namespace zelbor::shell {
+
+// What a list writer reports; the numbers are the ones the windows expect.
+enum class CsvWriteResult {
+    Written = 1,
+    NothingWritten = 2, // the writer has shown why; the window stays open
+    Failed = 3,
+};
+
+// How "OK" ends: after a written or a failed list the window closes, otherwise it stays.
+enum class CsvOutputOutcome { Written, Stayed, Failed };
+
+using CsvWriter = std::function<CsvWriteResult(const QString& path)>;
+
+// The keys the file name box drops while typing.
+bool IsDroppedFileNameKey(QChar key);
+
+// "OK": checks the typed path, completes a bare name or one without extension, asks before
+// replacing a file, checks the device and the folder, then runs the writer with the final path
+// and shows how it ended. `programFolder` places bare names on the program's drive.
+CsvOutputOutcome OutputCsvList(const QString& typedPath, const QString& programFolder,
+                               Prompter& prompter, const CsvWriter& writer);
+
+// One field of a line: a quoted value, or nothing at all between the commas.
+struct CsvField {
+    QString text;
+    bool quoted = true;
+
+    static CsvField empty() { return {QString(), false}; }
+};
+
+// A list file being written line by line. Each line goes to the file as it is added, so a
+// failure leaves the lines written before it.
+class CsvListFile {
+public:
+    // Creates (or empties) the file; false when it cannot be made.
+    bool create(const QString& path);
+
+    // False when the line could not be written.
+    bool addLine(const QList<CsvField>& fields);
+
+    bool close();
+
+    // A line as it stands in the file: quoted values with every quotation mark doubled.
+    static QByteArray encodeLine(const QList<CsvField>& fields);
+
+private:
+    QFile file_;
+};
+
+// Creates the list file and writes the header, then `addLines` adds the lines (false when one
+// could not be written or the records could not be read). A file that cannot be made is shown
+// as "出力ファイル名不正" and nothing is written.
+CsvWriteResult WriteCsvList(const QString& path, const QStringList& header, Prompter& prompter,
+                            const std::function<bool(CsvListFile& file)>& addLines);
+
+} // namespace zelbor::shell

@@ -1,0 +1,156 @@
+#include "shell/CsvOutput.h"
+
+#include "ScriptedPrompter.h"
+#include "TempHome.h"
+#include "platform/Cp932.h"
+#include "platform/DriveMap.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace zelbor;
+using namespace zelbor::shell;
+using test::ScriptedPrompter;
+
+namespace {
+
+const QString programFolder = QStringLiteral("C:\\ZTK3\\UN\\SYSTEM");
+const QString finished = QStringLiteral("ＣＳＶファイル出力終了");
+const QString overwrite = QStringLiteral("このﾌｧｲﾙは存在します。上書きしますか");
+
+class CsvOutputTest : public ::testing::Test {
+protected:
+    CsvOutputTest() : driveC_(home_.mapDrive(QLatin1Char('C'))) {
+        QDir().mkpath(driveC_ + QStringLiteral("/ZTK3/UN/SYSTEM"));
+    }
+
+    // Runs "OK" with a writer that records the path it gets and answers `result`.
+    CsvOutputOutcome ok(const QString& typed, ScriptedPrompter& script,
+                        CsvWriteResult result = CsvWriteResult::Written) {
+        written_.clear();
+        return OutputCsvList(typed, programFolder, script, [&](const QString& path) {
+            written_ = path;
+            existedWhenWriting_ = QFile::exists(driveC_ + QStringLiteral("/ZTK3/list.csv"));
+            return result;
+        });
+    }
+
+    test::TempHome home_;
+    QString driveC_;
+    QString written_;
+    bool existedWhenWriting_ = false;
+};
+
+TEST_F(CsvOutputTest, RefusesWhatCannotBeWritten) {
+    home_.mapDrive(QLatin1Char('A'), QStringLiteral("removable"));
+    QDir(home_.path() + QStringLiteral("/drives/a")).removeRecursively();
+    struct Case {
+        QString typed;
+        QString message;
+        MessageIcon icon;
+    };
+    const Case cases[] = {
+        {QStringLiteral("  "), QStringLiteral("ファイル名を入力してください。"),
+         MessageIcon::Warning},
+        {QStringLiteral("list.txt"), QStringLiteral("ﾌｧｲﾙ list.txt は正しくありません。"),
+         MessageIcon::Information},
+        {QStringLiteral("C:\\ZTK3\\*.csv"),
+         QStringLiteral("ﾌｧｲﾙ C:\\ZTK3\\*.csv は正しくありません。"), MessageIcon::Information},
+        {QStringLiteral("C:\\nothere\\x.csv"),
+         QStringLiteral("出力先のﾌｫﾙﾀﾞが存在しません。出力先のﾌｫﾙﾀﾞを確認して下さい。"),
+         MessageIcon::Error},
+        {QStringLiteral("A:\\x.csv"),
+         QStringLiteral("ﾄﾞﾗｲﾌﾞを読み取れません。ﾃﾞﾊﾞｲｽが正しく動作しているか、ｲﾝｽﾄｰﾙされているか"
+                        "などを確認してください。"),
+         MessageIcon::Information},
+    };
+    for (const Case& c : cases) {
+        ScriptedPrompter script;
+        script.expect({c.message, MessageAnswer::Ok, c.icon});
+        EXPECT_EQ(ok(c.typed, script), CsvOutputOutcome::Stayed) << c.typed.toStdString();
+        EXPECT_TRUE(written_.isEmpty()) << c.typed.toStdString();
+    }
+}
+
+TEST_F(CsvOutputTest, BareNamesGoToTheProgramsDriveAndReplaceOnlyWhenAllowed) {
+    const QString target = driveC_ + QStringLiteral("/ZTK3/list.csv");
+    {
+        ScriptedPrompter script;
+        script.expect({finished, MessageAnswer::Ok, MessageIcon::Information});
+        EXPECT_EQ(ok(QStringLiteral("list"), script), CsvOutputOutcome::Written);
+        EXPECT_EQ(written_, QStringLiteral("C:\\ZTK3\\list.csv"));
+    }
+    test::writeFile(target, "old");
+    {
+        ScriptedPrompter script;
+        script.expect({overwrite, MessageAnswer::No, MessageIcon::Question, MessageButtons::YesNo});
+        EXPECT_EQ(ok(QStringLiteral("list"), script), CsvOutputOutcome::Stayed);
+        EXPECT_TRUE(written_.isEmpty());
+        EXPECT_EQ(test::readFile(target), "old");
+        EXPECT_EQ(script.shown.value(0).defaultAnswer, MessageAnswer::No);
+    }
+    {
+        // The old file goes before the writer runs; a writer that writes nothing keeps the
+        // window open without a message of its own.
+        ScriptedPrompter script;
+        script.expect({overwrite, MessageAnswer::Yes});
+        EXPECT_EQ(ok(QStringLiteral("LIST.CSV"), script, CsvWriteResult::NothingWritten),
+                  CsvOutputOutcome::Stayed);
+        EXPECT_EQ(written_, QStringLiteral("C:\\ZTK3\\LIST.CSV"));
+        EXPECT_FALSE(existedWhenWriting_);
+    }
+    ScriptedPrompter script;
+    script.expect(
+        {QStringLiteral("ＣＳＶ出力でエラー発生"), MessageAnswer::Ok, MessageIcon::Error});
+    EXPECT_EQ(ok(QStringLiteral("C:\\ZTK3\\list.csv"), script, CsvWriteResult::Failed),
+              CsvOutputOutcome::Failed);
+}
+
+TEST_F(CsvOutputTest, AFileThatCannotBeRemovedIsReported) {
+    const QString target = driveC_ + QStringLiteral("/ZTK3/list.csv");
+    test::writeFile(target, "old");
+    QFile::setPermissions(target, QFile::ReadOwner);
+    ScriptedPrompter script;
+    script.expect({overwrite, MessageAnswer::Yes})
+        .expect({platform::describe(platform::FileError::AccessDenied),
+                 MessageAnswer::Ok,
+                 MessageIcon::Error,
+                 {},
+                 QStringLiteral("エラーメッセージ")});
+    EXPECT_EQ(ok(QStringLiteral("list"), script), CsvOutputOutcome::Stayed);
+    EXPECT_TRUE(written_.isEmpty());
+}
+
+TEST(CsvListFile, QuotesValuesAndDoublesQuotationMarks) {
+    const QByteArray line = CsvListFile::encodeLine({{QStringLiteral("a")},
+                                                     CsvField::empty(),
+                                                     {QStringLiteral("12\"角")},
+                                                     {QStringLiteral("柱,梁")},
+                                                     {QString()},
+                                                     {QStringLiteral("ｺﾝｸﾘｰﾄ\x263A")}});
+    EXPECT_EQ(line, platform::cp932::encode(
+                        QStringLiteral("\"a\",,\"12\"\"角\",\"柱,梁\",\"\",\"ｺﾝｸﾘｰﾄ?\"\r\n")));
+}
+
+TEST_F(CsvOutputTest, AListFileThatCannotBeMadeIsReported) {
+    QDir().mkpath(driveC_ + QStringLiteral("/ZTK3/dir.csv"));
+    ScriptedPrompter script;
+    script.expect({QStringLiteral("出力ファイル名不正"), MessageAnswer::Ok, MessageIcon::None});
+    EXPECT_EQ(WriteCsvList(QStringLiteral("C:\\ZTK3\\dir.csv"), {QStringLiteral("見出し")}, script,
+                           [](CsvListFile&) { return true; }),
+              CsvWriteResult::NothingWritten);
+
+    // A list whose records fail to read keeps what was written.
+    ScriptedPrompter quiet;
+    EXPECT_EQ(WriteCsvList(QStringLiteral("C:\\ZTK3\\part.csv"), {QStringLiteral("見出し")}, quiet,
+                           [](CsvListFile& file) {
+                               file.addLine({{QStringLiteral("一行目")}});
+                               return false;
+                           }),
+              CsvWriteResult::Failed);
+    EXPECT_EQ(test::readFile(driveC_ + QStringLiteral("/ZTK3/part.csv")),
+              platform::cp932::encode(QStringLiteral("\"見出し\"\r\n\"一行目\"\r\n")));
+}
+
+} // namespace

@@ -29,7 +29,7 @@ bool isKind(const QString& kind, char letter) {
 }
 
 bool isNumeric(const QString& text) {
-    const QString value = trimBlanks(text);
+    const QString value = shell::TrimSpaces(text);
     bool ok = false;
     value.toDouble(&ok);
     return ok && !value.contains(QLatin1Char('n'), Qt::CaseInsensitive);
@@ -355,7 +355,7 @@ private:
             row.quantity = Money::fromInteger(1);
             row.unit = QStringLiteral("式");
         }
-        row.ribcUnit = units_.ribcUnitOf(trimBlanks(row.unit));
+        row.ribcUnit = units_.ribcUnitOf(shell::TrimSpaces(row.unit));
         const DetailName name =
             composeDetailName(source.partName, source.nameUpper, source.nameLower, settings_);
         row.ribcName = {name[0], name[1], name[2]};

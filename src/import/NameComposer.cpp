@@ -8,7 +8,7 @@ namespace {
 enum class Blanks { TrailingOnly, RemoveAll };
 
 QString prepared(const QString& part, Blanks blanks) {
-    return blanks == Blanks::RemoveAll ? shell::RemoveSpaces(trimBlanks(part))
+    return blanks == Blanks::RemoveAll ? shell::RemoveSpaces(shell::TrimSpaces(part))
                                        : trimTrailingBlanks(part);
 }
 
@@ -45,13 +45,6 @@ DetailName firstSix(const QStringList& lines) {
 }
 
 } // namespace
-
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    while (begin < text.size() && text[begin] == u' ')
-        ++begin;
-    return trimTrailingBlanks(text.mid(begin));
-}
 
 QString trimTrailingBlanks(const QString& text) {
     qsizetype end = text.size();

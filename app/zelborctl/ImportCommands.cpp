@@ -15,42 +15,26 @@ namespace {
 
 using import::MasterChoice;
 
-struct MasterRow {
-    qint16 code = 0;
-    QString name;
-};
-
-// The import window's list: every name master in R4_出力順 order.
-std::optional<QList<MasterRow>> readMasters() {
-    auto query = data::masterConnection().select(
-        QStringLiteral("SELECT R4_コード, R4_名称 FROM 分類TBL ORDER BY R4_出力順"));
-    if (!query)
-        return std::nullopt;
-    QList<MasterRow> masters;
-    while (query->next())
-        masters.append({static_cast<qint16>(query->value(0).toInt()), query->value(1).toString()});
-    return masters;
-}
-
 // Without --masters, the window's own ticks (codes 1 to 3); "all" ticks every master in its
 // order; a list puts its masters first, ticked and in the order given.
-std::optional<QList<MasterChoice>> chooseMasters(const QList<MasterRow>& masters,
+std::optional<QList<MasterChoice>> chooseMasters(const QList<import::MasterListEntry>& masters,
                                                  const QCommandLineParser& parser,
                                                  CommandContext& context) {
     QList<MasterChoice> choices;
     const QString value = parser.value(QStringLiteral("masters")).trimmed();
     if (!parser.isSet(QStringLiteral("masters")) || value == QLatin1String("all")) {
         const bool all = parser.isSet(QStringLiteral("masters"));
-        for (const MasterRow& master : masters)
-            choices.append({master.code, all || (master.code >= 1 && master.code <= 3)});
+        for (const import::MasterListEntry& master : masters)
+            choices.append({master.code, all || master.ticked});
         return choices;
     }
     QList<qint16> given;
     for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int code = item.trimmed().toInt(&ok);
-        const bool known = std::any_of(masters.begin(), masters.end(),
-                                       [code](const MasterRow& row) { return row.code == code; });
+        const bool known =
+            std::any_of(masters.begin(), masters.end(),
+                        [code](const import::MasterListEntry& row) { return row.code == code; });
         if (!ok || !known) {
             context.err << QStringLiteral("複合単価名称ﾏｽﾀｰ ") << item.trimmed()
                         << QStringLiteral(" がありません。") << Qt::endl;
@@ -61,7 +45,7 @@ std::optional<QList<MasterChoice>> chooseMasters(const QList<MasterRow>& masters
     }
     for (const qint16 code : given)
         choices.append({code, true});
-    for (const MasterRow& master : masters) {
+    for (const import::MasterListEntry& master : masters) {
         if (!given.contains(master.code))
             choices.append({master.code, false});
     }
@@ -158,7 +142,7 @@ int runImport(const QCommandLineParser& parser, CommandContext& context) {
     UserSession user(context);
     if (!user.open(parser, prompter))
         return Failed;
-    const auto masters = readMasters();
+    const auto masters = import::readMasterList();
     if (!masters) {
         data::ReportDatabaseErrors(data::masterConnection());
         return Failed;

@@ -202,6 +202,19 @@ ImportOutcome importProject(const ImportRequest& request, Prompter& prompter,
     return outcome;
 }
 
+std::optional<QList<MasterListEntry>> readMasterList() {
+    auto query = data::masterConnection().select(
+        QStringLiteral("SELECT R4_コード, R4_名称 FROM 分類TBL ORDER BY R4_出力順"));
+    if (!query)
+        return std::nullopt;
+    QList<MasterListEntry> masters;
+    while (query->next()) {
+        const qint16 code = shell::NullToInt(query->value(0));
+        masters.append({code, query->value(1).toString(), code >= 1 && code <= 3});
+    }
+    return masters;
+}
+
 std::optional<WorkSummary> summarizeWork(const QString& workDatabase) {
     data::Connection work;
     if (!work.open(data::session().serverName, workDatabase))

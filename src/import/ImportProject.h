@@ -17,6 +17,15 @@ struct MasterChoice {
     bool ticked = false;
 };
 
+// The import window's list as it opens: every name master of 分類TBL in R4_出力順 order, ticked
+// when its code is 1, 2 or 3. nullopt on a database error (left on masterConnection).
+struct MasterListEntry {
+    qint16 code = 0; // R4_コード, NULL as 0
+    QString name;    // R4_名称, NULL as empty
+    bool ticked = false;
+};
+std::optional<QList<MasterListEntry>> readMasterList();
+
 struct ImportRequest {
     QString projectName;
     QString workName;

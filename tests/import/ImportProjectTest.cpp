@@ -304,3 +304,14 @@ TEST_F(ImportProject, ADatabaseErrorInTheConversionLeavesNothing) {
     EXPECT_FALSE(run(request(QStringLiteral("W")), prompter).finished);
     expectNothingLeft(QStringLiteral("W"));
 }
+
+TEST_F(ImportProject, TheWindowListsEveryMasterInPriorityOrderWithCodesOneToThreeTicked) {
+    server_.addMaster(5, QStringLiteral("他社"), 0);
+    const auto list = readMasterList();
+    ASSERT_TRUE(list.has_value());
+    QStringList shown;
+    for (const MasterListEntry& entry : *list)
+        shown.append(QStringLiteral("%1:%2:%3").arg(entry.code).arg(entry.name).arg(entry.ticked));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("5:他社:0"), QStringLiteral("1:標準:1"),
+                                  QStringLiteral("2:共通:1")}));
+}

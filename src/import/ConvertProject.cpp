@@ -248,7 +248,7 @@ private:
     }
 
     void takePriceSet(WorkRow& row, const BreakdownRow& source) const {
-        const data::PriceSet& set = source.sets[request_.quantitySet - 1];
+        const data::PriceSet& set = source.sets[priceSetIndex(request_.quantitySet)];
         row.quantity = set.quantity;
         row.decimals = set.decimals;
         row.unitCode = set.unitCode;

@@ -89,7 +89,7 @@ private:
     }
 
     bool applyRules(const BreakdownRow& row) {
-        const data::PriceSet& set = row.sets[request_.quantitySet - 1];
+        const data::PriceSet& set = row.sets[priceSetIndex(request_.quantitySet)];
         if (hasMoreThanTwoDecimals(set.quantity) &&
             !record(row, QStringLiteral("Q"), false, QStringLiteral("数量"),
                     messages::thirdDecimal(request_.rounding)))
@@ -109,7 +109,7 @@ private:
 
     bool record(const BreakdownRow& row, const QString& kind, bool error, const QString& item,
                 const QString& message) {
-        const data::PriceSet& set = row.sets[request_.quantitySet - 1];
+        const data::PriceSet& set = row.sets[priceSetIndex(request_.quantitySet)];
         Finding finding;
         finding.summaryNames = summaryNames_;
         if (row.kind == QLatin1String("B"))

@@ -3,6 +3,9 @@
 #include "archive/Volumes.h"
 #include "data/Connections.h"
 #include "data/Session.h"
+#include "data/Users.h"
+#include "shell/Login.h"
+#include "shell/Startup.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,6 +23,9 @@ const QCommandLineOption
 const QCommandLineOption volumeSize(QStringLiteral("volume-size"),
                                     QStringLiteral("Bytes per disk (default 1400000)."),
                                     QStringLiteral("N"));
+const QCommandLineOption userOption(QStringLiteral("user"),
+                                    QStringLiteral("User number the command runs as (default 1)."),
+                                    QStringLiteral("N"), QStringLiteral("1"));
 const QCommandLineOption yesOption(QStringLiteral("yes"), QStringLiteral("Answer Yes (or OK)."));
 const QCommandLineOption noOption(QStringLiteral("no"), QStringLiteral("Answer No (or Cancel)."));
 
@@ -51,6 +57,61 @@ bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
     context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
     for (const data::DbError& error : data::hostUserConnection().errors())
         context.err << QStringLiteral("  ") << error.description << Qt::endl;
+    return false;
+}
+
+void declareUserOption(QCommandLineParser& parser) {
+    parser.addOption(userOption);
+}
+
+ProgramSession::ProgramSession(CommandContext& context, Prompter& prompter)
+    : context_(context), prompter_(prompter) {}
+
+ProgramSession::~ProgramSession() {
+    data::Session& s = data::session();
+    if (s.loginRecordsTaken)
+        data::ClearLocks(s.userNumber);
+    s.loginRecordsTaken = false;
+    data::CloseMasterConnections();
+}
+
+bool ProgramSession::start(const QCommandLineParser& parser, Records records) {
+    bool ok = false;
+    const qint32 user = parser.value(userOption).toInt(&ok);
+    if (!ok || user <= 0) {
+        context_.err << QStringLiteral("--user needs a user number") << Qt::endl;
+        return false;
+    }
+    useServer(parser);
+    return startAs(user, records);
+}
+
+bool ProgramSession::startAs(qint32 userNumber, Records records) {
+    data::Session& s = data::session();
+    s.userNumber = userNumber;
+    shell::ReadHostPaths();
+    if (s.hostTopPath.isEmpty())
+        return refuse(QStringLiteral("ユーザの使用許可がありません。処理を中止します。"));
+    if (!data::OpenHostConnections())
+        return refuse(QStringLiteral("パラメータで渡されたサーバがつながりません．"));
+    s.serverDrive = data::ReadServerDrive(0);
+    s.serverRoot = data::serverRootFor(s.serverName, s.serverDrive);
+    if (!data::UserExists(s.userNumber))
+        return refuse(QStringLiteral("パラメータで渡されたユーザー番号がありません."));
+    if (records == Records::Login) {
+        if (!shell::UserMayLogIn(prompter_))
+            return false;
+        shell::TakeLoginRecords();
+    }
+    if (data::OpenMasterConnections())
+        return true;
+    data::ReportDatabaseErrors(data::masterConnection().isOpen() ? data::managementConnection()
+                                                                 : data::masterConnection());
+    return false;
+}
+
+bool ProgramSession::refuse(const QString& text) {
+    prompter_.inform(text, MessageIcon::Error);
     return false;
 }
 

@@ -15,6 +15,33 @@ void useServer(const QCommandLineParser& parser);
 // useServer, then opens the host connections; prints why not on failure.
 bool connectHost(const QCommandLineParser& parser, CommandContext& context);
 
+// --user N (default 1): the user a command runs as.
+void declareUserOption(QCommandLineParser& parser);
+
+// A start of the program for one command, as start-up gives it: the session filled for the
+// server, host version and user of the command line, and the master connections the main menu
+// opens. With login records, also the login window's checks and its records (statuses 0 and 64);
+// when the session ends the user's records go again, as closing the main menu does.
+class ProgramSession {
+public:
+    enum class Records { None, Login };
+
+    ProgramSession(CommandContext& context, Prompter& prompter);
+    ~ProgramSession();
+    ProgramSession(const ProgramSession&) = delete;
+    ProgramSession& operator=(const ProgramSession&) = delete;
+
+    bool start(const QCommandLineParser& parser, Records records);
+    // The same for a user given here, on the server and host version the session names.
+    bool startAs(qint32 userNumber, Records records);
+
+private:
+    bool refuse(const QString& text);
+
+    CommandContext& context_;
+    Prompter& prompter_;
+};
+
 // --yes and --no, the answers to the system's questions.
 void declareAnswerOptions(QCommandLineParser& parser);
 CliPrompter::Policy answerPolicy(const QCommandLineParser& parser);

@@ -13,9 +13,6 @@
 namespace zelbor::ctl {
 namespace {
 
-const QCommandLineOption userOption(QStringLiteral("user"),
-                                    QStringLiteral("User number the outputs run as (default 1)."),
-                                    QStringLiteral("N"), QStringLiteral("1"));
 const QCommandLineOption workOption(QStringLiteral("work"),
                                     QStringLiteral("Work name (or its database name C30R_…)."),
                                     QStringLiteral("W"));
@@ -39,7 +36,8 @@ const QCommandLineOption groupOption(QStringLiteral("group"),
 void declareCommon(QCommandLineParser& parser) {
     declareServerOptions(parser);
     declareAnswerOptions(parser);
-    parser.addOptions({userOption, outOption});
+    declareUserOption(parser);
+    parser.addOption(outOption);
 }
 
 void declareWork(QCommandLineParser& parser) {
@@ -56,40 +54,6 @@ std::optional<qint32> numberOption(const QCommandLineParser& parser,
     context.err << QStringLiteral("--") << option.names().first()
                 << QStringLiteral(" needs a whole number") << Qt::endl;
     return std::nullopt;
-}
-
-// Starts as the program does from parameters: host paths, host connections, server drive,
-// the user, then the master connections the main menu opens.
-bool openSession(const QCommandLineParser& parser, CommandContext& context) {
-    const auto user = numberOption(parser, userOption, context);
-    if (!user)
-        return false;
-    data::Session& s = data::session();
-    s.serverName = serverNameOption(parser);
-    s.userNumber = *user;
-    s.HostVersion = hostVersionOption(parser);
-    shell::ReadHostPaths();
-    if (s.hostTopPath.isEmpty()) {
-        context.err << QStringLiteral("no host top folder in the settings store (") +
-                           s.settingsApplication() + QStringLiteral(", Path, TopPath)")
-                    << Qt::endl;
-        return false;
-    }
-    if (!data::OpenHostConnections()) {
-        context.err << QStringLiteral("パラメータで渡されたサーバがつながりません．") << Qt::endl;
-        return false;
-    }
-    s.serverDrive = data::ReadServerDrive(0);
-    s.serverRoot = data::serverRootFor(s.serverName, s.serverDrive);
-    if (!data::UserExists(s.userNumber)) {
-        context.err << QStringLiteral("パラメータで渡されたユーザー番号がありません.") << Qt::endl;
-        return false;
-    }
-    if (!data::OpenMasterConnections()) {
-        context.err << QStringLiteral("cannot open the master databases") << Qt::endl;
-        return false;
-    }
-    return true;
 }
 
 std::optional<QString> openWork(const QCommandLineParser& parser, CommandContext& context) {
@@ -111,7 +75,7 @@ std::optional<QString> openWork(const QCommandLineParser& parser, CommandContext
 class Answers {
 public:
     Answers(const QCommandLineParser& parser, CommandContext& context)
-        : prompter_(context.err, policy(parser)), previous_(setMessageService(&prompter_)) {}
+        : prompter_(context.err, answerPolicy(parser)), previous_(setMessageService(&prompter_)) {}
     ~Answers() { setMessageService(previous_); }
     Answers(const Answers&) = delete;
     Answers& operator=(const Answers&) = delete;
@@ -119,10 +83,6 @@ public:
     Prompter& prompter() { return prompter_; }
 
 private:
-    static CliPrompter::Policy policy(const QCommandLineParser& parser) {
-        return answerPolicy(parser);
-    }
-
     CliPrompter prompter_;
     Prompter* previous_;
 };
@@ -132,7 +92,9 @@ int exitCode(bool written) {
 }
 
 int exportWorkbook(const QCommandLineParser& parser, CommandContext& context) {
-    if (!openSession(parser, context))
+    Answers answers(parser, context);
+    ProgramSession session(context, answers.prompter());
+    if (!session.start(parser, ProgramSession::Records::None))
         return Failed;
     const auto database = openWork(parser, context);
     if (!database)
@@ -141,7 +103,6 @@ int exportWorkbook(const QCommandLineParser& parser, CommandContext& context) {
         context.err << QStringLiteral("指定したRIBC変換ﾜｰｸﾃﾞｰﾀは他ﾕｰｻﾞｰが使用中です.") << Qt::endl;
         return Failed;
     }
-    Answers answers(parser, context);
     const QString path = parser.isSet(outOption) ? parser.value(outOption)
                                                  : work::DefaultExchangeWorkbookPath(*database);
     return exitCode(work::ExportExchangeWorkbook(path, answers.prompter(), {}));
@@ -172,12 +133,13 @@ int exportCsv(const QCommandLineParser& parser, CommandContext& context) {
     const auto scope = levelScope(parser, context);
     if (!scope)
         return Usage;
-    if (!openSession(parser, context))
+    Answers answers(parser, context);
+    ProgramSession session(context, answers.prompter());
+    if (!session.start(parser, ProgramSession::Records::None))
         return Failed;
     const auto database = openWork(parser, context);
     if (!database)
         return Failed;
-    Answers answers(parser, context);
     const QString path =
         parser.isSet(outOption) ? parser.value(outOption) : work::DefaultWorkCsvPath(*database);
     return exitCode(work::OutputWorkCsv(path, data::session().hostTopPath, *scope,
@@ -195,10 +157,11 @@ int mastersCsv(const QCommandLineParser& parser, CommandContext& context) {
             return Usage;
         scope = {true, *group};
     }
-    if (!openSession(parser, context))
+    Answers answers(parser, context);
+    ProgramSession session(context, answers.prompter());
+    if (!session.start(parser, ProgramSession::Records::None))
         return Failed;
     data::session().chosenNameMasters = {static_cast<qint16>(*master)};
-    Answers answers(parser, context);
     const QString path =
         parser.isSet(outOption) ? parser.value(outOption) : masters::DefaultMasterCsvPath();
     return exitCode(

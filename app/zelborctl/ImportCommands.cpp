@@ -5,8 +5,6 @@
 #include "data/Session.h"
 #include "data/Users.h"
 #include "import/ImportProject.h"
-#include "shell/Login.h"
-#include "shell/Startup.h"
 
 #include <algorithm>
 
@@ -58,56 +56,6 @@ std::optional<int> choice(const QCommandLineParser& parser, const QString& optio
     return ok && value >= 1 && value <= 3 ? std::optional<int>(value) : std::nullopt;
 }
 
-// The user's time in the program for this command, as after a login: the login window's checks
-// and its records (0 and 64), and the master connections. The user's records are cleared at the
-// end, as closing the main menu does.
-class UserSession {
-public:
-    explicit UserSession(CommandContext& context) : context_(context) {}
-    ~UserSession() {
-        if (data::session().loginRecordsTaken)
-            data::ClearLocks(data::session().userNumber);
-        data::session().loginRecordsTaken = false;
-        data::CloseMasterConnections();
-    }
-    UserSession(const UserSession&) = delete;
-    UserSession& operator=(const UserSession&) = delete;
-
-    bool open(const QCommandLineParser& parser, Prompter& prompter) {
-        data::Session& s = data::session();
-        bool ok = false;
-        s.userNumber = parser.value(QStringLiteral("user")).toInt(&ok);
-        if (!ok || s.userNumber <= 0)
-            return refuse(QStringLiteral("--user needs a user number"));
-        useServer(parser);
-        shell::ReadHostPaths();
-        if (s.hostTopPath.isEmpty())
-            return refuse(QStringLiteral("ユーザの使用許可がありません。処理を中止します。"));
-        if (!connectHost(parser, context_))
-            return false;
-        s.serverDrive = data::ReadServerDrive(0);
-        s.serverRoot = data::serverRootFor(s.serverName, s.serverDrive);
-        if (!data::UserExists(s.userNumber))
-            return refuse(QStringLiteral("パラメータで渡されたユーザー番号がありません."));
-        if (!shell::UserMayLogIn(prompter))
-            return false;
-        shell::TakeLoginRecords();
-        if (data::OpenMasterConnections())
-            return true;
-        data::ReportDatabaseErrors(data::masterConnection().isOpen() ? data::managementConnection()
-                                                                     : data::masterConnection());
-        return false;
-    }
-
-private:
-    bool refuse(const QString& text) {
-        context_.err << text << Qt::endl;
-        return false;
-    }
-
-    CommandContext& context_;
-};
-
 void printSummary(const import::ImportOutcome& outcome, CommandContext& context) {
     const auto summary = import::summarizeWork(outcome.workDatabase);
     const import::CheckOutcome& check = outcome.check;
@@ -139,8 +87,8 @@ int runImport(const QCommandLineParser& parser, CommandContext& context) {
         return Usage;
     }
     CliPrompter prompter(context.err, answerPolicy(parser));
-    UserSession user(context);
-    if (!user.open(parser, prompter))
+    ProgramSession session(context, prompter);
+    if (!session.start(parser, ProgramSession::Records::Login))
         return Failed;
     const auto masters = import::readMasterList();
     if (!masters) {
@@ -189,8 +137,7 @@ QList<Command> importCommands() {
                  {QStringLiteral("masters"),
                   QStringLiteral("Name masters in priority order, or all (default: the window's)."),
                   QStringLiteral("all|CODE,CODE...")});
-             parser.addOption({QStringLiteral("user"), QStringLiteral("User number (default 1)."),
-                               QStringLiteral("N"), QStringLiteral("1")});
+             declareUserOption(parser);
          },
          runImport},
     };

@@ -8,30 +8,6 @@
 namespace zelbor::ctl {
 namespace {
 
-// Prints every message on stderr. Questions are not answered here: they count as No / Cancel.
-class StderrPrompter : public Prompter {
-public:
-    explicit StderrPrompter(QTextStream& err) : err_(err) {}
-    MessageAnswer ask(const Message& message) override {
-        QString text = message.text;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        err_ << text << Qt::endl;
-        switch (message.buttons) {
-        case MessageButtons::Ok:
-            return MessageAnswer::Ok;
-        case MessageButtons::OkCancel:
-            return MessageAnswer::Cancel;
-        case MessageButtons::YesNo:
-            break;
-        }
-        return MessageAnswer::No;
-    }
-
-private:
-    QTextStream& err_;
-};
-
 QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -75,7 +51,7 @@ int extract(const QCommandLineParser& parser, CommandContext& context) {
     if (!expectArguments(parser, 2, 2, context))
         return Usage;
     const QStringList arguments = parser.positionalArguments();
-    StderrPrompter prompter(context.err);
+    CliPrompter prompter(context.err, CliPrompter::Policy::No);
     return archive::ExtractArchive({prompter}, QStringLiteral("e"), pathArgument(arguments[0]),
                                    pathArgument(arguments[1])) == 0
                ? Success
@@ -88,7 +64,7 @@ int list(const QCommandLineParser& parser, CommandContext& context) {
     const QString archive = pathArgument(parser.positionalArguments()[0]);
     const auto finder = lha::archiveLibrary().openArchive(archive);
     if (!finder) {
-        StderrPrompter prompter(context.err);
+        CliPrompter prompter(context.err, CliPrompter::Policy::No);
         archive::CheckLhaArchive({prompter}, archive);
         return Failed;
     }
@@ -113,7 +89,7 @@ int list(const QCommandLineParser& parser, CommandContext& context) {
 int test(const QCommandLineParser& parser, CommandContext& context) {
     if (!expectArguments(parser, 1, 1, context))
         return Usage;
-    StderrPrompter prompter(context.err);
+    CliPrompter prompter(context.err, CliPrompter::Policy::No);
     if (!archive::CheckLhaArchive({prompter}, pathArgument(parser.positionalArguments()[0])))
         return Failed;
     context.out << QStringLiteral("ok") << Qt::endl;

@@ -20,110 +20,15 @@ namespace {
 
 using masters::NameMaster;
 
-const QCommandLineOption userOption(QStringLiteral("user"),
-                                    QStringLiteral("User number to work as (default 1)."),
-                                    QStringLiteral("N"), QStringLiteral("1"));
-const QCommandLineOption yesOption(QStringLiteral("yes"),
-                                   QStringLiteral("Answer the questions with Yes (OK)."));
-const QCommandLineOption noOption(QStringLiteral("no"),
-                                  QStringLiteral("Answer the questions with No (Cancel)."));
-
 void declareUser(QCommandLineParser& parser) {
     declareServerOptions(parser);
-    parser.addOption(userOption);
+    declareUserOption(parser);
 }
 
 void declareAnswers(QCommandLineParser& parser) {
     declareUser(parser);
-    parser.addOption(yesOption);
-    parser.addOption(noOption);
+    declareAnswerOptions(parser);
 }
-
-CliPrompter::Policy answerPolicy(const QCommandLineParser& parser) {
-    if (parser.isSet(yesOption))
-        return CliPrompter::Policy::Yes;
-    if (parser.isSet(noOption))
-        return CliPrompter::Policy::No;
-    return CliPrompter::Policy::Refuse;
-}
-
-// A user's time in the program for one command, as a start through the login window has it:
-// the login records 0 and 64 and the master connections. The user's records are cleared at the
-// end, as closing the main menu does.
-class UserSession {
-public:
-    UserSession(Prompter& prompter, CommandContext& context)
-        : prompter_(prompter), context_(context) {}
-    ~UserSession() {
-        if (loggedIn_)
-            data::ClearLocks(data::session().userNumber);
-        data::CloseMasterConnections();
-    }
-    UserSession(const UserSession&) = delete;
-    UserSession& operator=(const UserSession&) = delete;
-
-    bool open(const QCommandLineParser& parser) {
-        bool ok = false;
-        const qint32 user = parser.value(userOption).toInt(&ok);
-        if (!ok || user <= 0) {
-            context_.err << QStringLiteral("--user needs a user number") << Qt::endl;
-            return false;
-        }
-        return connectHost(parser, context_) && login(user);
-    }
-
-    // The host connections are open.
-    bool login(qint32 user) {
-        if (!data::UserExists(user)) {
-            context_.err << QStringLiteral("no user %1").arg(user) << Qt::endl;
-            return false;
-        }
-        data::session().userNumber = user;
-        if (masterSaveOrLoadRunning() || !takeLoginRecords())
-            return false;
-        if (data::OpenMasterConnections())
-            return true;
-        data::ReportDatabaseErrors(data::masterConnection());
-        data::ReportDatabaseErrors(data::managementConnection());
-        return false;
-    }
-
-private:
-    bool masterSaveOrLoadRunning() {
-        const std::pair<const QString&, const char*> databases[] = {
-            {data::names::conversionMaster,
-             "複合単価名称マスターは他ユーザーが保存､読込処理中です."},
-            {data::names::managementMaster, "管理情報マスターは他ユーザーが保存､読込処理中です."},
-        };
-        for (const auto& [database, message] : databases) {
-            if (data::IsLockedByOthers(database, data::lockstatus::saveOrLoadGroup, QString()) ==
-                1) {
-                prompter_.inform(QString::fromUtf8(message), MessageIcon::Error);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool takeLoginRecords() {
-        if (data::UserHasLocks(data::session().userNumber) == 1) {
-            prompter_.inform(
-                QStringLiteral("入力したﾛｸﾞｲﾝ名は使用中です。もう一度入力してください !"),
-                MessageIcon::Error);
-            return false;
-        }
-        loggedIn_ = true;
-        if (data::TakeLock(QString(), data::lockstatus::loggedOn, QString()) &&
-            data::TakeLock(QString(), data::lockstatus::usingProgram, QString()))
-            return true;
-        prompter_.inform(masters::lockmessage::databaseLockFailed, MessageIcon::Error);
-        return false;
-    }
-
-    Prompter& prompter_;
-    CommandContext& context_;
-    bool loggedIn_ = false;
-};
 
 // Reading commands need only the master connections.
 bool openMasters(const QCommandLineParser& parser, CommandContext& context) {
@@ -205,8 +110,8 @@ int importFile(const QCommandLineParser& parser, CommandContext& context) {
         return Usage;
     }
     CliPrompter prompter(context.err, CliPrompter::Policy::Refuse);
-    UserSession session(prompter, context);
-    if (!session.open(parser))
+    ProgramSession session(context, prompter);
+    if (!session.start(parser, ProgramSession::Records::Login))
         return Failed;
     const QString file = filePathArgument(parser.positionalArguments().first());
     const auto request =
@@ -230,8 +135,8 @@ int renameMaster(const QCommandLineParser& parser, CommandContext& context) {
     if (!hasArguments(parser, 2, context))
         return Usage;
     CliPrompter prompter(context.err, CliPrompter::Policy::Refuse);
-    UserSession session(prompter, context);
-    if (!session.open(parser))
+    ProgramSession session(context, prompter);
+    if (!session.start(parser, ProgramSession::Records::Login))
         return Failed;
     const QStringList arguments = parser.positionalArguments();
     const auto renamed = nameMasterWithCode(arguments[0], context);
@@ -249,8 +154,8 @@ int linkMasters(const QCommandLineParser& parser, CommandContext& context) {
     if (!hasArguments(parser, 2, context))
         return Usage;
     CliPrompter prompter(context.err, answerPolicy(parser));
-    UserSession session(prompter, context);
-    if (!session.open(parser) ||
+    ProgramSession session(context, prompter);
+    if (!session.start(parser, ProgramSession::Records::Login) ||
         !masters::DatabaseIsFree(data::names::conversionMaster,
                                  masters::lockmessage::nameMasterInUse, prompter))
         return Failed;
@@ -274,8 +179,8 @@ int deleteMaster(const QCommandLineParser& parser, CommandContext& context) {
     if (!hasArguments(parser, 1, context))
         return Usage;
     CliPrompter prompter(context.err, answerPolicy(parser));
-    UserSession session(prompter, context);
-    if (!session.open(parser))
+    ProgramSession session(context, prompter);
+    if (!session.start(parser, ProgramSession::Records::Login))
         return Failed;
     const auto nameMaster = nameMasterWithCode(parser.positionalArguments().first(), context);
     return nameMaster && masters::DeleteNameMaster(*nameMaster, prompter) ? Success : Failed;
@@ -303,9 +208,9 @@ int saveUnits(const QCommandLineParser& parser, CommandContext& context) {
     if (!pairs)
         return Failed;
     CliPrompter prompter(context.err, CliPrompter::Policy::Refuse);
-    UserSession session(prompter, context);
+    ProgramSession session(context, prompter);
     const QString& management = data::names::managementMaster;
-    if (!session.open(parser) ||
+    if (!session.start(parser, ProgramSession::Records::Login) ||
         !masters::DatabaseIsFree(management, masters::lockmessage::unitMasterInUse, prompter))
         return Failed;
     masters::TakeWindowLock(management, prompter);
@@ -345,8 +250,8 @@ const DemoTable demoTables[] = {
 
 bool importDemoMasters(CommandContext& context) {
     CliPrompter prompter(context.err, CliPrompter::Policy::Refuse);
-    UserSession session(prompter, context);
-    if (!session.login(1))
+    ProgramSession session(context, prompter);
+    if (!session.startAs(1, ProgramSession::Records::Login))
         return false;
     for (const DemoTable& table : demoTables) {
         const QString name = QString::fromUtf8(table.file);

@@ -60,7 +60,7 @@ int specificationOnlyKind(const BreakdownRow& row) {
     return (isBlank(row.specUpper) ? 0 : 1) + (isBlank(row.specLower) ? 0 : 1);
 }
 
-// A head record is followed by the specification-only records and overflow rows that belong
+// A head record is followed by its specification-only records and overflow rows that belong
 // to it; those are its dependents.
 bool isDependent(const WorkRow& row) {
     const bool specification = std::any_of(row.specification.begin(), row.specification.end(),

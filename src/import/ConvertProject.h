@@ -7,7 +7,7 @@
 #include <QString>
 
 // Converts a checked project into the rows of 変換ワークTBL of a fresh work database: one row per
-// summary row and per detail record (a detail row with the specification-only rows after it,
+// summary row and per detail record (a detail row with its specification-only rows after it,
 // re-cut into three lines of specification), names composed by the name import settings,
 // quantities rounded, units translated, gap-free keys, and then the codes of the chosen masters.
 namespace zelbor::import {

@@ -37,7 +37,7 @@ Walked walk(const QString& projectName) {
 }
 
 // The search keys a detail record gets in the work database: the row's texts, with the
-// specification lines of the specification-only rows that follow it (up to three lines).
+// specification lines of its specification-only rows that follow it (up to three lines).
 QStringList detailRecordKeys(const QList<BreakdownRow>& rows) {
     QStringList keys;
     for (qsizetype i = 0; i < rows.size(); ++i) {

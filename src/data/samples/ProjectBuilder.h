@@ -40,7 +40,7 @@ BreakdownRow detailRow(const ItemText& text, const QString& quantity, const QStr
 // Makes the row one 式 priced at the amounts of the three sets.
 void setLumpSum(BreakdownRow& row, const std::array<Money, 3>& amounts);
 
-// A row that only continues the specification of the detail row before it.
+// A row that only continues the 摘要 lines of the detail row before it.
 BreakdownRow specificationRow(const QString& upper, const QString& lower = {});
 BreakdownRow blankRow();
 // A total line: レコード属性 "S" (小計) or "T" (合計).

@@ -229,7 +229,7 @@ private:
         return detailRow(text, amount, decimals, Money::fromInteger(100 * (1 + below(2000))));
     }
 
-    // A row continuing the specification of a synthetic item now and then.
+    // A row continuing the 摘要 lines of a synthetic item now and then.
     std::optional<BreakdownRow> continuation(const ItemText& text, bool fromMasters) {
         if (!text.specThird.isEmpty())
             return specificationRow(text.specThird);

@@ -53,7 +53,7 @@ ItemText item(const char* nameUpper, const char* nameLower, const char* specUppe
 }
 
 // Texts of the demo's RIBC code table, as an estimator types them into the host: the name in
-// 名称上 (and 名称下), the specification in 摘要上 and 摘要下, a third line continued below.
+// 名称上 (and 名称下), its specification in 摘要上 and 摘要下, a third line continued below.
 const ItemText rootDigging = item("根切り", "", "機械掘削", "バックホウ０．４５ｍ3", "ｍ3");
 const ItemText levelling = item("床付け", "", "機械", "", "ｍ2");
 const ItemText backfill = item("埋戻し", "", "発生土", "締固め共", "ｍ3");

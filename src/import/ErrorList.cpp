@@ -1,7 +1,7 @@
 #include "import/ErrorList.h"
 
 #include "data/Connection.h"
-#include "platform/Cp932.h"
+#include "shell/CsvOutput.h"
 
 #include <QSqlQuery>
 
@@ -31,21 +31,36 @@ QString text(const QString& value) {
     return value.isNull() ? QStringLiteral("") : value;
 }
 
-QString quoted(const QString& value) {
-    QString field = value;
-    field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + field + QLatin1Char('"');
-}
-
 QString moneyText(const QVariant& value) {
     return data::Money::fromUnits(value.toLongLong()).toString();
 }
 
-const QString csvHeader = QStringLiteral(
-    "No,\"種目名称\",\"科目名称\",\"集計名称\",\"別紙親明細 部位名\",\"別紙親明細 名称\","
-    "\"別紙親明細 摘要\",\"行番号\",\"部位名\",\"名称上\",\"名称下\",\"摘要上\",\"摘要下\","
-    "\"数量\",\"単位\",\"単価\",\"金額\",\"備考上\",\"備考下\",\"エラーレベル\",\"エラー項目\","
-    "\"エラーメッセージ\"");
+QList<shell::CsvField> csvHeader() {
+    QList<shell::CsvField> header{shell::CsvField::plain(QStringLiteral("No"))};
+    for (const char* name : {"種目名称",
+                             "科目名称",
+                             "集計名称",
+                             "別紙親明細 部位名",
+                             "別紙親明細 名称",
+                             "別紙親明細 摘要",
+                             "行番号",
+                             "部位名",
+                             "名称上",
+                             "名称下",
+                             "摘要上",
+                             "摘要下",
+                             "数量",
+                             "単位",
+                             "単価",
+                             "金額",
+                             "備考上",
+                             "備考下",
+                             "エラーレベル",
+                             "エラー項目",
+                             "エラーメッセージ"})
+        header.append({QString::fromUtf8(name)});
+    return header;
+}
 
 } // namespace
 
@@ -110,24 +125,26 @@ std::optional<QByteArray> errorListCsv(data::Connection& work, const Progress& p
     if (!query)
         return std::nullopt;
     progress.setValue(0, findings);
-    const QString newLine = QStringLiteral("\r\n");
-    QString csv = csvHeader + newLine;
+    using shell::CsvField;
+    QByteArray csv = shell::CsvListFile::encodeLine(csvHeader());
     int lines = 0;
+    const auto quoted = [&](int column) { return CsvField{query->value(column).toString()}; };
+    const auto plain = [](const QString& text) { return CsvField::plain(text); };
     while (query->next()) {
-        QStringList fields{query->value(0).toString()};
+        QList<CsvField> fields{plain(query->value(0).toString())};
         for (int column = 1; column <= 6; ++column)
-            fields.append(quoted(query->value(column).toString()));
-        fields.append(query->value(7).toString());
+            fields.append(quoted(column));
+        fields.append(plain(query->value(7).toString()));
         for (int column = 8; column <= 12; ++column)
-            fields.append(quoted(query->value(column).toString()));
-        fields << moneyText(query->value(13)) << quoted(query->value(14).toString())
-               << moneyText(query->value(15)) << moneyText(query->value(16));
+            fields.append(quoted(column));
+        fields << plain(moneyText(query->value(13))) << quoted(14)
+               << plain(moneyText(query->value(15))) << plain(moneyText(query->value(16)));
         for (int column = 17; column <= 21; ++column)
-            fields.append(quoted(query->value(column).toString()));
-        csv += fields.join(QLatin1Char(',')) + newLine;
+            fields.append(quoted(column));
+        csv += shell::CsvListFile::encodeLine(fields);
         progress.setValue(++lines, findings);
     }
-    return platform::cp932::encode(csv);
+    return csv;
 }
 
 } // namespace zelbor::import

@@ -113,9 +113,11 @@ QByteArray CsvListFile::encodeLine(const QList<CsvField>& fields) {
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += u',';
-        if (!fields[i].quoted)
-            continue;
         QString text = fields[i].text;
+        if (!fields[i].quoted) {
+            line += text;
+            continue;
+        }
         line += u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
     return platform::cp932::encode(line) + "\r\n";

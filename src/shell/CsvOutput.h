@@ -32,12 +32,14 @@ bool IsDroppedFileNameKey(QChar key);
 CsvOutputOutcome OutputCsvList(const QString& typedPath, const QString& programFolder,
                                Prompter& prompter, const CsvWriter& writer);
 
-// One field of a line: a quoted value, or nothing at all between the commas.
+// One field of a line: a quoted value, a value written as it is (a number), or nothing at all
+// between the commas.
 struct CsvField {
     QString text;
     bool quoted = true;
 
     static CsvField empty() { return {QString(), false}; }
+    static CsvField plain(const QString& text) { return {text, false}; }
 };
 
 // A list file being written line by line. Each line goes to the file as it is added, so a
@@ -52,7 +54,8 @@ public:
 
     bool close();
 
-    // A line as it stands in the file: quoted values with every quotation mark doubled.
+    // A line as it stands in the file (CP932, CR LF): quoted values with every quotation mark
+    // doubled, plain values as they are.
     static QByteArray encodeLine(const QList<CsvField>& fields);
 
 private:

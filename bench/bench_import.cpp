@@ -15,7 +15,7 @@
 #include "import/WorkDatabase.h"
 #include "platform/DriveMap.h"
 #include "platform/Home.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -114,7 +114,7 @@ bool fillMaster() {
         for (const QString& text : texts)
             conversion->bindValue(index++, text);
         for (const QString& text : texts)
-            conversion->bindValue(index++, shell::GetSrchKey(text));
+            conversion->bindValue(index++, text::GetSrchKey(text));
         conversion->bindValue(index++, masterCode);
         conversion->bindValue(index++, code);
         name->bindValue(0, code);

@@ -143,7 +143,7 @@ int exportCsv(const QCommandLineParser& parser, CommandContext& context) {
     const QString path =
         parser.isSet(outOption) ? parser.value(outOption) : work::DefaultWorkCsvPath(*database);
     return exitCode(work::OutputWorkCsv(path, data::session().hostTopPath, *scope,
-                                        answers.prompter()) == shell::CsvOutputOutcome::Written);
+                                        answers.prompter()) == text::CsvOutputOutcome::Written);
 }
 
 int mastersCsv(const QCommandLineParser& parser, CommandContext& context) {
@@ -166,7 +166,7 @@ int mastersCsv(const QCommandLineParser& parser, CommandContext& context) {
         parser.isSet(outOption) ? parser.value(outOption) : masters::DefaultMasterCsvPath();
     return exitCode(
         masters::OutputMasterCsv(path, data::session().hostTopPath, scope, answers.prompter()) ==
-        shell::CsvOutputOutcome::Written);
+        text::CsvOutputOutcome::Written);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "data/Connections.h"
 #include "data/Session.h"
 #include "platform/FileServices.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <algorithm>
 
@@ -79,9 +79,9 @@ int AttachMasterDatabase(const QString& name) {
 
 QString FindMasterDatabaseFile(const QString& path) {
     const QString folder = masterFolderPath();
-    const QString wanted = shell::ToFullWidthUpper(path);
+    const QString wanted = text::ToFullWidthUpper(path);
     for (const QString& file : files::list(folder + QStringLiteral("*.MDF")).names) {
-        if (shell::ToFullWidthUpper(folder + file) == wanted)
+        if (text::ToFullWidthUpper(folder + file) == wanted)
             return file.chopped(4);
     }
     return {};

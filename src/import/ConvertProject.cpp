@@ -8,7 +8,7 @@
 #include "import/NameComposer.h"
 #include "import/NameImportSettings.h"
 #include "import/WorkRow.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +20,7 @@ namespace {
 using data::BreakdownRow;
 using data::Money;
 using data::WalkStep;
+using text::isBlank;
 
 constexpr int detailBuffer = 0; // rows of データ種別 "M"
 constexpr int sheetBuffer = 1;  // rows of a separate sheet, "B"
@@ -29,7 +30,7 @@ bool isKind(const QString& kind, char letter) {
 }
 
 bool isNumeric(const QString& text) {
-    const QString value = shell::TrimSpaces(text);
+    const QString value = text::TrimSpaces(text);
     bool ok = false;
     value.toDouble(&ok);
     return ok && !value.contains(QLatin1Char('n'), Qt::CaseInsensitive);
@@ -215,7 +216,7 @@ private:
         takeKey(row, level);
         takeKinds(row, source);
         row.lineCount = 0;
-        row.partName = shell::MidAnsi(source.partName, 1, 32);
+        row.partName = text::MidAnsi(source.partName, 1, 32);
         takePriceSet(row, source);
         row.remark1 = source.remarksUpper;
         row.remark2 = source.remarksLower;
@@ -241,7 +242,7 @@ private:
             fallback = QStringLiteral("000");
         SummaryLevel& entry = context_[level - 1];
         entry.code = isNumeric(*code) ? *code : fallback;
-        entry.name = shell::MidAnsi(source.partName, 1, 32);
+        entry.name = text::MidAnsi(source.partName, 1, 32);
         entry.lines = composeSummaryName(source.partName, source.specUpper, settings_);
         for (int i = level; i < 3; ++i)
             context_[i] = SummaryLevel();
@@ -355,7 +356,7 @@ private:
             row.quantity = Money::fromInteger(1);
             row.unit = QStringLiteral("式");
         }
-        row.ribcUnit = units_.ribcUnitOf(shell::TrimSpaces(row.unit));
+        row.ribcUnit = units_.ribcUnitOf(text::TrimSpaces(row.unit));
         const DetailName name =
             composeDetailName(source.partName, source.nameUpper, source.nameLower, settings_);
         row.ribcName = {name[0], name[1], name[2]};

@@ -1,7 +1,7 @@
 #include "import/ErrorList.h"
 
 #include "data/Connection.h"
-#include "shell/CsvOutput.h"
+#include "text/CsvOutput.h"
 
 #include <QSqlQuery>
 
@@ -35,8 +35,8 @@ QString moneyText(const QVariant& value) {
     return data::Money::fromUnits(value.toLongLong()).toString();
 }
 
-QList<shell::CsvField> csvHeader() {
-    QList<shell::CsvField> header{shell::CsvField::plain(QStringLiteral("No"))};
+QList<text::CsvField> csvHeader() {
+    QList<text::CsvField> header{text::CsvField::plain(QStringLiteral("No"))};
     for (const char* name : {"種目名称",
                              "科目名称",
                              "集計名称",
@@ -125,8 +125,8 @@ std::optional<QByteArray> errorListCsv(data::Connection& work, const Progress& p
     if (!query)
         return std::nullopt;
     progress.setValue(0, findings);
-    using shell::CsvField;
-    QByteArray csv = shell::CsvListFile::encodeLine(csvHeader());
+    using text::CsvField;
+    QByteArray csv = text::CsvListFile::encodeLine(csvHeader());
     int lines = 0;
     const auto quoted = [&](int column) { return CsvField{query->value(column).toString()}; };
     const auto plain = [](const QString& text) { return CsvField::plain(text); };
@@ -141,7 +141,7 @@ std::optional<QByteArray> errorListCsv(data::Connection& work, const Progress& p
                << plain(moneyText(query->value(15))) << plain(moneyText(query->value(16)));
         for (int column = 17; column <= 21; ++column)
             fields.append(quoted(column));
-        csv += shell::CsvListFile::encodeLine(fields);
+        csv += text::CsvListFile::encodeLine(fields);
         progress.setValue(++lines, findings);
     }
     return csv;

@@ -8,12 +8,13 @@
 #include "import/NameComposer.h"
 #include "import/WorkDatabase.h"
 #include "platform/FileServices.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace zelbor::import {
 namespace {
 
 using data::lockstatus::importing;
+using text::isBlank;
 
 void showError(Prompter& prompter, const QString& text) {
     prompter.inform(text, MessageIcon::Error);
@@ -55,7 +56,7 @@ bool validWorkName(const QString& workName, Prompter& prompter) {
         return false;
     }
     const QString database = workDatabaseFor(workName).name;
-    if (shell::HasForbiddenNameChar(workName, 0) || !data::isValidDatabaseName(database)) {
+    if (text::HasForbiddenNameChar(workName, 0) || !data::isValidDatabaseName(database)) {
         showError(prompter, messages::forbiddenWorkName);
         return false;
     }
@@ -209,7 +210,7 @@ std::optional<QList<MasterListEntry>> readMasterList() {
         return std::nullopt;
     QList<MasterListEntry> masters;
     while (query->next()) {
-        const qint16 code = shell::NullToInt(query->value(0));
+        const qint16 code = text::NullToInt(query->value(0));
         masters.append({code, query->value(1).toString(), code >= 1 && code <= 3});
     }
     return masters;

@@ -1,6 +1,6 @@
 #include "import/NameComposer.h"
 
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace zelbor::import {
 namespace {
@@ -8,8 +8,8 @@ namespace {
 enum class Blanks { TrailingOnly, RemoveAll };
 
 QString prepared(const QString& part, Blanks blanks) {
-    return blanks == Blanks::RemoveAll ? shell::RemoveSpaces(shell::TrimSpaces(part))
-                                       : trimTrailingBlanks(part);
+    return blanks == Blanks::RemoveAll ? text::RemoveSpaces(text::TrimSpaces(part))
+                                       : text::trimTrailingBlanks(part);
 }
 
 struct Parts {
@@ -46,27 +46,12 @@ DetailName firstSix(const QStringList& lines) {
 
 } // namespace
 
-QString trimTrailingBlanks(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ')
-        --end;
-    return end == text.size() ? text : text.left(end);
-}
-
-bool isBlank(const QString& text) {
-    for (const QChar c : text) {
-        if (c != u' ')
-            return false;
-    }
-    return true;
-}
-
 QStringList cutIntoLines(const QString& text, int width) {
     QStringList lines;
     QString rest = text;
     QString head;
     QString tail;
-    while (shell::SplitAnsiAt(rest, static_cast<qint16>(width), head, tail)) {
+    while (text::SplitAnsiAt(rest, static_cast<qint16>(width), head, tail)) {
         lines.append(head);
         rest = tail;
     }
@@ -113,7 +98,7 @@ SummaryName composeSummaryName(const QString& partName, const QString& specifica
         }
         return name;
     case 2:
-        if (!shell::SplitAnsiAt(part + spec, summaryLineWidth, name[0], name[1]))
+        if (!text::SplitAnsiAt(part + spec, summaryLineWidth, name[0], name[1]))
             name[0] = part + spec;
         return name;
     default:

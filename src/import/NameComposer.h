@@ -10,11 +10,6 @@
 // Lengths are bytes of the Japanese ANSI code page.
 namespace zelbor::import {
 
-// The host's RTrim: trailing half-width blanks only (shell::TrimSpaces is its Trim).
-QString trimTrailingBlanks(const QString& text);
-// Nothing but half-width blanks, as the host's Trim leaves it empty.
-bool isBlank(const QString& text);
-
 // Cuts a text into lines of at most `width` bytes, a line one byte shorter where the cut would
 // split a double-byte character. An empty text gives no line.
 QStringList cutIntoLines(const QString& text, int width);

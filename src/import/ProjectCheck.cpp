@@ -7,7 +7,7 @@
 #include "import/ImportMessages.h"
 #include "import/NameComposer.h"
 #include "platform/FileServices.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace zelbor::import {
 namespace {
@@ -69,9 +69,9 @@ private:
         if (!applyRules(row))
             return fail([this] { data::ReportDatabaseErrors(work_); });
         if (isSheetParent(row))
-            sheetParent_ = {shell::TrimSpaces(row.partName),
-                            shell::TrimSpaces(row.nameUpper) + shell::TrimSpaces(row.nameLower),
-                            shell::TrimSpaces(row.specUpper) + shell::TrimSpaces(row.specLower)};
+            sheetParent_ = {text::TrimSpaces(row.partName),
+                            text::TrimSpaces(row.nameUpper) + text::TrimSpaces(row.nameLower),
+                            text::TrimSpaces(row.specUpper) + text::TrimSpaces(row.specLower)};
         return WalkStep::Continue;
     }
 
@@ -98,7 +98,7 @@ private:
         if (price >= priceLimit && !record(row, QStringLiteral("U"), true, QStringLiteral("単価"),
                                            messages::unitPriceTooLarge))
             return false;
-        const bool oneLumpSum = shell::TrimSpaces(set.unit) == QStringLiteral("式") &&
+        const bool oneLumpSum = text::TrimSpaces(set.unit) == QStringLiteral("式") &&
                                 set.quantity == data::Money::fromInteger(1);
         if (isSheetParent(row) && !oneLumpSum &&
             !record(row, QStringLiteral("B"), false, QStringLiteral("数量・単位"),
@@ -115,17 +115,17 @@ private:
         if (row.kind == QLatin1String("B"))
             finding.sheetParent = sheetParent_;
         finding.outputOrder = row.position();
-        finding.partName = shell::TrimSpaces(row.partName);
-        finding.nameUpper = shell::TrimSpaces(row.nameUpper);
-        finding.nameLower = shell::TrimSpaces(row.nameLower);
-        finding.specUpper = shell::TrimSpaces(row.specUpper);
-        finding.specLower = shell::TrimSpaces(row.specLower);
+        finding.partName = text::TrimSpaces(row.partName);
+        finding.nameUpper = text::TrimSpaces(row.nameUpper);
+        finding.nameLower = text::TrimSpaces(row.nameLower);
+        finding.specUpper = text::TrimSpaces(row.specUpper);
+        finding.specLower = text::TrimSpaces(row.specLower);
         finding.quantity = set.quantity;
-        finding.unit = shell::TrimSpaces(set.unit);
+        finding.unit = text::TrimSpaces(set.unit);
         finding.unitPrice = set.unitPrice;
         finding.amount = set.amount;
-        finding.remarksUpper = shell::TrimSpaces(row.remarksUpper);
-        finding.remarksLower = shell::TrimSpaces(row.remarksLower);
+        finding.remarksUpper = text::TrimSpaces(row.remarksUpper);
+        finding.remarksLower = text::TrimSpaces(row.remarksLower);
         finding.kind = kind;
         finding.level = error ? QStringLiteral("E") : QStringLiteral("W");
         finding.item = item;

@@ -1,7 +1,7 @@
 #include "import/WorkRow.h"
 
 #include "data/Connection.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QSqlQuery>
 
@@ -69,7 +69,7 @@ private:
 };
 
 QString searchKey(const WorkRow& row, const QString& text) {
-    return row.withSearchKeys ? shell::GetSrchKey(text) : QString();
+    return row.withSearchKeys ? text::GetSrchKey(text) : QString();
 }
 
 } // namespace

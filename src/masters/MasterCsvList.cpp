@@ -2,15 +2,15 @@
 
 #include "data/Connections.h"
 #include "data/Session.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace zelbor::masters {
 
-using shell::CsvField;
-using shell::CsvWriteResult;
+using text::CsvField;
+using text::CsvWriteResult;
 
 namespace {
 
@@ -59,7 +59,7 @@ QList<CsvField> lineOf(const QSqlQuery& query) {
     QList<CsvField> fields;
     for (int field = 0; field < headerTexts.size(); ++field) {
         const QString text = query.value(field).toString();
-        const bool noCode = field == codeField && shell::TrimSpaces(text).isEmpty();
+        const bool noCode = field == codeField && text::TrimSpaces(text).isEmpty();
         fields.append(noCode ? CsvField::empty() : CsvField{text});
     }
     return fields;
@@ -76,9 +76,9 @@ QString DefaultMasterCsvPath() {
     return data::session().hostTopPath + QStringLiteral("\\複合単価名称ﾏｽﾀｰ.csv");
 }
 
-shell::CsvOutputOutcome OutputMasterCsv(const QString& typedPath, const QString& programFolder,
-                                        const MasterCsvScope& scope, Prompter& prompter) {
-    return shell::OutputCsvList(typedPath, programFolder, prompter, [&](const QString& path) {
+text::CsvOutputOutcome OutputMasterCsv(const QString& typedPath, const QString& programFolder,
+                                       const MasterCsvScope& scope, Prompter& prompter) {
+    return text::OutputCsvList(typedPath, programFolder, prompter, [&](const QString& path) {
         return WriteMasterCsv(path, scope, prompter);
     });
 }
@@ -95,7 +95,7 @@ CsvWriteResult WriteMasterCsv(const QString& path, const MasterCsvScope& scope,
         return CsvWriteResult::Failed;
     if (!query->next())
         return query->lastError().isValid() ? CsvWriteResult::Failed : nothingToWrite(prompter);
-    return shell::WriteCsvList(path, headerTexts, prompter, [&](shell::CsvListFile& file) {
+    return text::WriteCsvList(path, headerTexts, prompter, [&](text::CsvListFile& file) {
         do {
             if (!file.addLine(lineOf(*query)))
                 return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/CsvOutput.h"
+#include "text/CsvOutput.h"
 
 #include <QString>
 
@@ -18,11 +18,11 @@ struct MasterCsvScope {
 QString DefaultMasterCsvPath();
 
 // "OK" of the list window with WriteMasterCsv as the writer.
-shell::CsvOutputOutcome OutputMasterCsv(const QString& typedPath, const QString& programFolder,
-                                        const MasterCsvScope& scope, Prompter& prompter);
+text::CsvOutputOutcome OutputMasterCsv(const QString& typedPath, const QString& programFolder,
+                                       const MasterCsvScope& scope, Prompter& prompter);
 
 // Lists the first name master of the session's chosenNameMasters.
-shell::CsvWriteResult WriteMasterCsv(const QString& path, const MasterCsvScope& scope,
-                                     Prompter& prompter);
+text::CsvWriteResult WriteMasterCsv(const QString& path, const MasterCsvScope& scope,
+                                    Prompter& prompter);
 
 } // namespace zelbor::masters

@@ -5,7 +5,7 @@
 #include "data/Users.h"
 #include "masters/MasterLocks.h"
 #include "masters/MasterSupport.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -96,7 +96,7 @@ bool confirmCommon(const NameMaster& nameMaster, const QString& side, Prompter& 
 // error (rolled back and told).
 bool copyRows(const QList<SourceRow>& rows, const QHash<QString, NameTexts>& targetEntries,
               qint16 target, Prompter& prompter, const Progress& progress, int& copied) {
-    using shell::GetSrchKey;
+    using text::GetSrchKey;
     data::Connection& master = data::masterConnection();
     auto exists = master.prepare(QStringLiteral("SELECT R3_QUELMAR部位名2 FROM 変換TBL WHERE ") +
                                  conversionKeysMatch);
@@ -176,11 +176,11 @@ LinkageResult LinkNameMasters(const std::optional<NameMaster>& source,
         prompter.inform(text, MessageIcon::Warning);
         return result;
     };
-    if (!source || shell::TrimSpaces(source->name).isEmpty())
+    if (!source || text::TrimSpaces(source->name).isEmpty())
         return warn(QStringLiteral("連動元複合単価名称ﾏｽﾀｰを選択して下さい。"));
-    if (!target || shell::TrimSpaces(target->name).isEmpty())
+    if (!target || text::TrimSpaces(target->name).isEmpty())
         return warn(QStringLiteral("連動先複合単価名称ﾏｽﾀｰを選択して下さい。"));
-    if (shell::TrimSpaces(source->name) == shell::TrimSpaces(target->name))
+    if (text::TrimSpaces(source->name) == text::TrimSpaces(target->name))
         return warn(QStringLiteral("選択された連動元複合単価名称ﾏｽﾀｰと連動先複合単価名称ﾏｽﾀｰは同じﾏ"
                                    "ｽﾀｰです。"));
     if (!confirmCommon(*source, QStringLiteral("連動元"), prompter) ||

@@ -5,7 +5,7 @@
 #include "data/Users.h"
 #include "masters/MasterLocks.h"
 #include "masters/MasterSupport.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -16,8 +16,8 @@ namespace {
 const QString blankSeparator = QStringLiteral(" ");
 
 NameMaster nameMasterOf(const QSqlQuery& query) {
-    return {shell::NullToInt(query.value(0)), query.value(1).toString(),
-            shell::NullToInt(query.value(2)), shell::NullToInt(query.value(3)) == 1};
+    return {text::NullToInt(query.value(0)), query.value(1).toString(),
+            text::NullToInt(query.value(2)), text::NullToInt(query.value(3)) == 1};
 }
 
 const QString nameMasterColumns =
@@ -72,7 +72,7 @@ std::optional<QHash<qint16, NameMasterSize>> ReadNameMasterSizes() {
         return std::nullopt;
     QHash<qint16, NameMasterSize> sizes;
     while (query->next()) {
-        NameMasterSize& size = sizes[shell::NullToInt(query->value(0))];
+        NameMasterSize& size = sizes[text::NullToInt(query->value(0))];
         size.names += query->value(1).toInt();
         size.conversions += query->value(2).toInt();
     }
@@ -82,7 +82,7 @@ std::optional<QHash<qint16, NameMasterSize>> ReadNameMasterSizes() {
 std::optional<std::optional<NameMaster>> FindNameMaster(const QString& name) {
     auto query = data::masterConnection().select(
         nameMasterColumns + QStringLiteral(" WHERE TRIM(R4_名称) = ? ORDER BY R4_コード"),
-        {shell::TrimSpaces(name)});
+        {text::TrimSpaces(name)});
     if (!query)
         return std::nullopt;
     if (!query->next())
@@ -107,14 +107,14 @@ std::optional<int> RenameNameMasters(const QList<NameMasterName>& rows, Prompter
     };
     for (int i = 0; i < rows.size(); ++i) {
         const QString number = QString::number(i + 1);
-        if (shell::TrimSpaces(rows[i].name).isEmpty())
+        if (text::TrimSpaces(rows[i].name).isEmpty())
             return refuse(i, number + QStringLiteral("行目の複合単価名称が入力されていません。"));
-        if (shell::HasForbiddenNameChar(rows[i].name, 1))
+        if (text::HasForbiddenNameChar(rows[i].name, 1))
             return refuse(i, number + QStringLiteral("行目の") + forbiddenNameMessage());
     }
     for (int j = 0; j < rows.size(); ++j) {
         for (int c = 0; c < rows.size(); ++c) {
-            if (c != j && shell::TrimSpaces(rows[j].name) == shell::TrimSpaces(rows[c].name))
+            if (c != j && text::TrimSpaces(rows[j].name) == text::TrimSpaces(rows[c].name))
                 return refuse(j, QString::number(j + 1) + QStringLiteral("行目と") +
                                      QString::number(c + 1) +
                                      QStringLiteral("行目の名称が重複しています。"));
@@ -211,14 +211,14 @@ std::optional<QList<Classification>> ReadClassifications() {
         return std::nullopt;
     QList<Classification> rows;
     while (query->next())
-        rows.append({shell::NullToInt(query->value(0)), query->value(1).toString()});
+        rows.append({text::NullToInt(query->value(0)), query->value(1).toString()});
     return rows;
 }
 
 ClassificationCheck CheckClassifications(const QList<Classification>& rows, Prompter& prompter) {
     ClassificationCheck check;
     for (int i = 0; i < rows.size(); ++i) {
-        const bool blankName = shell::TrimSpaces(rows[i].name).isEmpty();
+        const bool blankName = text::TrimSpaces(rows[i].name).isEmpty();
         if (!rows[i].code && blankName)
             continue;
         if (!rows[i].code) {

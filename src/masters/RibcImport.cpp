@@ -7,7 +7,7 @@
 #include "masters/MasterSupport.h"
 #include "masters/NameMasters.h"
 #include "masters/RibcRecords.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -24,8 +24,8 @@ constexpr qint64 batchMilliseconds = 500;
 
 const QString lineSeparator = QStringLiteral("\r");
 
-using shell::GetSrchKey;
-using shell::TrimSpaces;
+using text::GetSrchKey;
+using text::TrimSpaces;
 
 bool warn(Prompter& prompter, const QString& text) {
     prompter.inform(text, MessageIcon::Warning);
@@ -44,7 +44,7 @@ bool isValid(const RibcImportRequest& request, Prompter& prompter) {
     }
     if (TrimSpaces(request.masterName).isEmpty())
         return warn(prompter, QStringLiteral("複合単価名称を入力して下さい。"));
-    if (shell::HasForbiddenNameChar(request.masterName, 1))
+    if (text::HasForbiddenNameChar(request.masterName, 1))
         return warn(prompter, forbiddenNameMessage());
     const auto existing = FindNameMaster(request.masterName);
     if (!existing) {
@@ -65,7 +65,7 @@ std::optional<qint16> newMasterCode(Prompter& prompter) {
         prompter.inform(databaseErrorText(master, lineSeparator), MessageIcon::Error);
         return std::nullopt;
     }
-    return qint16(query->next() ? shell::NullToInt(query->value(0)) + 1 : 1);
+    return qint16(query->next() ? text::NullToInt(query->value(0)) + 1 : 1);
 }
 
 std::optional<qint16> existingMasterCode(const QString& name, Prompter& prompter) {
@@ -114,7 +114,7 @@ ConversionRow conversionRowOf(const RibcRecord& record, const data::UnitMap& uni
     row.name2 = TrimSpaces(name2);
     for (int i = 0; i < 3; ++i)
         row.specifications[i] = TrimSpaces(f[5 + i]);
-    row.unit = shell::TruncateAnsi(units.quelmarUnitOf(TrimSpaces(f[8])), storedUnitBytes);
+    row.unit = text::TruncateAnsi(units.quelmarUnitOf(TrimSpaces(f[8])), storedUnitBytes);
     row.keys = {QString(),        GetSrchKey(name1), GetSrchKey(name2),   GetSrchKey(f[5]),
                 GetSrchKey(f[6]), GetSrchKey(f[7]),  GetSrchKey(row.unit)};
     return row;

@@ -3,7 +3,7 @@
 #include "data/Connections.h"
 #include "data/UnitMap.h"
 #include "masters/MasterSupport.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QSqlQuery>
 
@@ -18,10 +18,6 @@ std::optional<QStringList> readTexts(data::Connection& connection, const QString
     while (query->next())
         texts.append(query->value(0).toString());
     return texts;
-}
-
-bool isBlank(const QString& text) {
-    return shell::TrimSpaces(text).isEmpty();
 }
 
 } // namespace
@@ -44,8 +40,8 @@ std::optional<UnitMasterLists> ReadUnitMaster() {
 
 std::optional<BlankUnitCell> CheckUnitPairs(const QList<UnitPair>& rows, Prompter& prompter) {
     for (int i = 0; i < rows.size(); ++i) {
-        const bool quelmarBlank = isBlank(rows[i].quelmar);
-        if (quelmarBlank == isBlank(rows[i].ribc))
+        const bool quelmarBlank = text::isBlank(rows[i].quelmar);
+        if (quelmarBlank == text::isBlank(rows[i].ribc))
             continue;
         const QString number = QString::number(i + 1) + QStringLiteral("行目が未入力");
         prompter.inform(
@@ -65,7 +61,7 @@ bool SaveUnitPairs(const QList<UnitPair>& rows, Prompter& prompter) {
         insert && master.transaction() && master.execute(QStringLiteral("DELETE FROM 単位TBL"));
     int code = 0;
     for (const UnitPair& row : rows) {
-        if (ok && !(isBlank(row.quelmar) && isBlank(row.ribc)))
+        if (ok && !(text::isBlank(row.quelmar) && text::isBlank(row.ribc)))
             ok = master.run(*insert, {++code, row.quelmar, row.ribc});
     }
     if (ok && master.commit())

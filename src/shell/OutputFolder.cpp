@@ -3,7 +3,7 @@
 #include "data/Connections.h"
 #include "data/Session.h"
 #include "platform/FileServices.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 namespace zelbor::shell {
 
@@ -14,7 +14,7 @@ constexpr qint32 tooLongBytes = 256;
 QString readStoredFolder(qint32 userNumber) {
     const auto folder = data::managementConnection().scalar(
         QStringLiteral("SELECT フォルダ名 FROM ＲＩＢＣ出力フォルダ WHERE キー = ?"), {userNumber});
-    return folder ? TrimSpaces(folder->toString()) : QString();
+    return folder ? text::TrimSpaces(folder->toString()) : QString();
 }
 
 } // namespace
@@ -30,7 +30,7 @@ FolderSave SaveOutputFolder(qint32 userNumber, const QString& pathText, Prompter
         prompter.inform(QStringLiteral("指定されたﾌｫﾙﾀﾞは存在しません。"), MessageIcon::Error);
         return FolderSave::KeptOpen;
     }
-    if (AnsiLength(pathText) >= tooLongBytes) {
+    if (text::AnsiLength(pathText) >= tooLongBytes) {
         prompter.inform(QStringLiteral("選択したﾌｫﾙﾀﾞのﾊﾟｽ名が長すぎます。ﾊﾟｽ名は255ﾊﾞｲﾄ以内で設"
                                        "定して下さい。"),
                         MessageIcon::Error);

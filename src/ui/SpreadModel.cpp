@@ -1,6 +1,6 @@
 #include "ui/SpreadModel.h"
 
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QBrush>
 #include <QCollator>
@@ -273,8 +273,8 @@ QString SpreadModel::limited(int column, const QString& text) const {
     if (format.type != CellType::Text && format.type != CellType::ComboBox)
         return text;
     QString result = format.maxCharacters > 0 ? text.left(format.maxCharacters) : text;
-    if (format.maxBytes > 0 && shell::AnsiLength(result) > format.maxBytes)
-        result = shell::TruncateAnsi(result, static_cast<qint16>(format.maxBytes));
+    if (format.maxBytes > 0 && text::AnsiLength(result) > format.maxBytes)
+        result = text::TruncateAnsi(result, static_cast<qint16>(format.maxBytes));
     return result;
 }
 

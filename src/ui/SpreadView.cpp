@@ -1,6 +1,6 @@
 #include "ui/SpreadView.h"
 
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 #include "ui/SpreadModel.h"
 
 #include <QApplication>
@@ -24,7 +24,7 @@ public:
     AnsiLimitValidator(int maxBytes, QObject* parent) : QValidator(parent), maxBytes_(maxBytes) {}
 
     State validate(QString& input, int&) const override {
-        return shell::AnsiLength(input) <= maxBytes_ ? Acceptable : Invalid;
+        return text::AnsiLength(input) <= maxBytes_ ? Acceptable : Invalid;
     }
 
 private:

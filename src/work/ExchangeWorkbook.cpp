@@ -6,8 +6,8 @@
 #include "platform/FileServices.h"
 #include "platform/xls/XlsTemplateWriter.h"
 #include "shell/OutputFolder.h"
-#include "shell/PathUtil.h"
-#include "shell/TextUtil.h"
+#include "text/PathUtil.h"
+#include "text/TextUtil.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,7 +18,7 @@ namespace zelbor::work {
 
 namespace xls = platform::xls;
 using data::Money;
-using shell::TrimSpaces;
+using text::TrimSpaces;
 
 namespace {
 
@@ -284,17 +284,17 @@ bool templateOpened(xls::XlsTemplateWriter& writer, Prompter& prompter) {
 } // namespace
 
 QString DefaultExchangeWorkbookPath(const QString& workDatabase) {
-    return shell::ReadOutputFolder() + u'\\' + shell::MidAnsi(workDatabase, 6, 999) +
+    return shell::ReadOutputFolder() + u'\\' + text::MidAnsi(workDatabase, 6, 999) +
            QStringLiteral(".XLS");
 }
 
 QString ExchangeTemplatePath() {
-    return shell::MidAnsi(data::session().hostTopPath, 1, 2) +
+    return text::MidAnsi(data::session().hostTopPath, 1, 2) +
            QStringLiteral("\\ZTK3\\UN\\SYSTEM\\内訳書交換書式.xls");
 }
 
 bool ExportExchangeWorkbook(const QString& path, Prompter& prompter, const Progress& progress) {
-    if (!shell::FolderOfPathExists(path)) {
+    if (!text::FolderOfPathExists(path)) {
         prompter.inform(
             QStringLiteral("出力先のﾌｫﾙﾀﾞが存在しません。出力先のﾌｫﾙﾀﾞを確認して下さい。"),
             MessageIcon::Error);

@@ -2,16 +2,16 @@
 
 #include "data/Connections.h"
 #include "data/Session.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace zelbor::work {
 
-using shell::CsvField;
-using shell::CsvWriteResult;
-using shell::TrimSpaces;
+using text::CsvField;
+using text::CsvWriteResult;
+using text::TrimSpaces;
 
 namespace {
 
@@ -123,13 +123,13 @@ bool isBreakdownParent(const QSqlQuery& query) {
 } // namespace
 
 QString DefaultWorkCsvPath(const QString& workDatabase) {
-    return data::session().hostTopPath + u'\\' + shell::MidAnsi(workDatabase, 6, 999) +
+    return data::session().hostTopPath + u'\\' + text::MidAnsi(workDatabase, 6, 999) +
            QStringLiteral(".csv");
 }
 
-shell::CsvOutputOutcome OutputWorkCsv(const QString& typedPath, const QString& programFolder,
-                                      const WorkCsvScope& scope, Prompter& prompter) {
-    return shell::OutputCsvList(typedPath, programFolder, prompter, [&](const QString& path) {
+text::CsvOutputOutcome OutputWorkCsv(const QString& typedPath, const QString& programFolder,
+                                     const WorkCsvScope& scope, Prompter& prompter) {
+    return text::OutputCsvList(typedPath, programFolder, prompter, [&](const QString& path) {
         return WriteWorkCsv(path, scope, prompter);
     });
 }
@@ -146,7 +146,7 @@ CsvWriteResult WriteWorkCsv(const QString& path, const WorkCsvScope& scope, Prom
         prompter.inform(QStringLiteral("出力するデータがありません。"));
         return CsvWriteResult::NothingWritten;
     }
-    return shell::WriteCsvList(path, headerTexts, prompter, [&](shell::CsvListFile& file) {
+    return text::WriteCsvList(path, headerTexts, prompter, [&](text::CsvListFile& file) {
         ParentTexts parent;
         do {
             if (isBreakdownParent(*query)) {

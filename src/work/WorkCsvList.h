@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/CsvOutput.h"
+#include "text/CsvOutput.h"
 
 #include <QString>
 #include <array>
@@ -21,10 +21,10 @@ struct WorkCsvScope {
 QString DefaultWorkCsvPath(const QString& workDatabase);
 
 // "OK" of the list window with WriteWorkCsv as the writer.
-shell::CsvOutputOutcome OutputWorkCsv(const QString& typedPath, const QString& programFolder,
-                                      const WorkCsvScope& scope, Prompter& prompter);
+text::CsvOutputOutcome OutputWorkCsv(const QString& typedPath, const QString& programFolder,
+                                     const WorkCsvScope& scope, Prompter& prompter);
 
-shell::CsvWriteResult WriteWorkCsv(const QString& path, const WorkCsvScope& scope,
-                                   Prompter& prompter);
+text::CsvWriteResult WriteWorkCsv(const QString& path, const WorkCsvScope& scope,
+                                  Prompter& prompter);
 
 } // namespace zelbor::work

@@ -5,7 +5,7 @@
 #include "data/samples/ProjectGenerator.h"
 #include "data/samples/SampleProjects.h"
 #include "platform/Cp932.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QFile>
 #include <QSet>
@@ -52,10 +52,10 @@ QStringList detailRecordKeys(const QList<BreakdownRow>& rows) {
                 if (!spec.trimmed().isEmpty())
                     specs.append(spec);
         }
-        keys.append(shell::GetSrchKey(row.partName) + shell::GetSrchKey(row.nameUpper) +
-                    shell::GetSrchKey(row.nameLower) + QLatin1Char('|') +
-                    shell::GetSrchKey(specs.mid(0, 3).join(QString())) + QLatin1Char('|') +
-                    shell::GetSrchKey(row.sets[0].unit));
+        keys.append(text::GetSrchKey(row.partName) + text::GetSrchKey(row.nameUpper) +
+                    text::GetSrchKey(row.nameLower) + QLatin1Char('|') +
+                    text::GetSrchKey(specs.mid(0, 3).join(QString())) + QLatin1Char('|') +
+                    text::GetSrchKey(row.sets[0].unit));
     }
     return keys;
 }
@@ -81,10 +81,10 @@ QList<QPair<QString, QString>> codeTableKeys() {
         fields.append(field.trimmed());
         if (fields.size() != 9)
             continue;
-        keys.append({fields[1],
-                     shell::GetSrchKey(fields[2] + fields[3] + fields[4]) + QLatin1Char('|') +
-                         shell::GetSrchKey(fields[5] + fields[6] + fields[7]) + QLatin1Char('|') +
-                         shell::GetSrchKey(shell::TruncateAnsi(fields[8], 4))});
+        keys.append(
+            {fields[1], text::GetSrchKey(fields[2] + fields[3] + fields[4]) + QLatin1Char('|') +
+                            text::GetSrchKey(fields[5] + fields[6] + fields[7]) + QLatin1Char('|') +
+                            text::GetSrchKey(text::TruncateAnsi(fields[8], 4))});
     }
     return keys;
 }

@@ -4,7 +4,7 @@
 #include "data/Schema.h"
 #include "data/Session.h"
 #include "data/samples/SampleProjects.h"
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -88,7 +88,7 @@ void ImportServer::addConversion(qint16 master, const QString& ribcCode,
     for (const QString& value : texts)
         values.append(value);
     for (const QString& value : texts)
-        values.append(shell::GetSrchKey(value));
+        values.append(text::GetSrchKey(value));
     values << master << ribcCode;
     run(data::masterConnection(),
         QStringLiteral("INSERT INTO 変換TBL (R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, "

@@ -12,7 +12,7 @@
 using namespace zelbor;
 using namespace zelbor::test;
 using masters::MasterCsvScope;
-using shell::CsvOutputOutcome;
+using text::CsvOutputOutcome;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 using namespace zelbor;
 using namespace zelbor::test;
-using shell::CsvOutputOutcome;
+using text::CsvOutputOutcome;
 using work::WorkCsvScope;
 
 namespace {

@@ -5,7 +5,7 @@
 
 // Text helpers shared by every window: SQL literals, texts measured and cut in bytes of the
 // Japanese ANSI code page (932), names and search keys.
-namespace zelbor::shell {
+namespace zelbor::text {
 
 QString QuoteSql(const QString& text);
 
@@ -28,6 +28,12 @@ QString RemoveSpaces(const QString& text);
 // Trim gives it.
 QString TrimSpaces(const QString& text);
 
+// The host's RTrim: trailing half-width blanks only.
+QString trimTrailingBlanks(const QString& text);
+
+// Nothing but half-width blanks, as the host's Trim leaves it empty.
+bool isBlank(const QString& text);
+
 // Half-width upper case as the host's Windows maps it, trimmed, without spaces.
 QString GetSrchKey(const QString& text);
 
@@ -41,4 +47,4 @@ QString ToFullWidthUpper(const QString& text);
 qint16 NullToInt(const QVariant& value);
 quint8 NullToByte(const QVariant& value);
 
-} // namespace zelbor::shell
+} // namespace zelbor::text

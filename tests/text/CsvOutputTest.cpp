@@ -1,4 +1,4 @@
-#include "shell/CsvOutput.h"
+#include "text/CsvOutput.h"
 
 #include "ScriptedPrompter.h"
 #include "TempHome.h"
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace zelbor;
-using namespace zelbor::shell;
+using namespace zelbor::text;
 using test::ScriptedPrompter;
 
 namespace {

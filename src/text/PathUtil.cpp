@@ -1,8 +1,8 @@
-#include "shell/PathUtil.h"
+#include "text/PathUtil.h"
 
 #include "platform/FileServices.h"
 
-namespace zelbor::shell {
+namespace zelbor::text {
 
 namespace files = platform::files;
 using platform::FileError;
@@ -74,4 +74,4 @@ bool FileExists(const QString& path) {
     return FileExists(path, deviceState);
 }
 
-} // namespace zelbor::shell
+} // namespace zelbor::text

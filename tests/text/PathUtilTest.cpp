@@ -1,4 +1,4 @@
-#include "shell/PathUtil.h"
+#include "text/PathUtil.h"
 
 #include "TempHome.h"
 #include "platform/DriveMap.h"
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace zelbor;
-using namespace zelbor::shell;
+using namespace zelbor::text;
 
 TEST(PathUtil, SplitPathIntoDriveFolderBaseAndExtension) {
     struct Case {

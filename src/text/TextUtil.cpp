@@ -1,14 +1,14 @@
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include "platform/Cp932.h"
-#include "shell/HalfWidth.h"
+#include "text/HalfWidth.h"
 
 #include <QHash>
 #include <array>
 #include <cmath>
 #include <limits>
 
-namespace zelbor::shell {
+namespace zelbor::text {
 
 namespace cp932 = platform::cp932;
 
@@ -154,6 +154,21 @@ QString TrimSpaces(const QString& text) {
     return begin == 0 && end == text.size() ? text : text.sliced(begin, end - begin);
 }
 
+QString trimTrailingBlanks(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return end == text.size() ? text : text.left(end);
+}
+
+bool isBlank(const QString& text) {
+    for (const QChar c : text) {
+        if (c != u' ')
+            return false;
+    }
+    return true;
+}
+
 QString GetSrchKey(const QString& text) {
     const QString key = ToHalfWidthUpper(TrimSpaces(text));
     return key.contains(u' ') ? RemoveSpaces(key) : key;
@@ -167,4 +182,4 @@ quint8 NullToByte(const QVariant& value) {
     return roundToInteger<quint8>(value);
 }
 
-} // namespace zelbor::shell
+} // namespace zelbor::text

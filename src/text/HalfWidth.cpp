@@ -1,8 +1,8 @@
-#include "shell/HalfWidth.h"
+#include "text/HalfWidth.h"
 
 #include <array>
 
-namespace zelbor::shell {
+namespace zelbor::text {
 namespace {
 
 // Full-width katakana U+30A1..U+30FA: their half-width forms; empty where there is none.
@@ -63,4 +63,4 @@ QStringView halfWidthForm(char16_t character) {
     return {};
 }
 
-} // namespace zelbor::shell
+} // namespace zelbor::text

@@ -1,11 +1,11 @@
-#include "shell/CsvOutput.h"
+#include "text/CsvOutput.h"
 
 #include "platform/Cp932.h"
 #include "platform/FileServices.h"
-#include "shell/PathUtil.h"
-#include "shell/TextUtil.h"
+#include "text/PathUtil.h"
+#include "text/TextUtil.h"
 
-namespace zelbor::shell {
+namespace zelbor::text {
 
 namespace files = platform::files;
 using platform::FileError;
@@ -137,4 +137,4 @@ CsvWriteResult WriteCsvList(const QString& path, const QStringList& header, Prom
     return file.close() && written ? CsvWriteResult::Written : CsvWriteResult::Failed;
 }
 
-} // namespace zelbor::shell
+} // namespace zelbor::text

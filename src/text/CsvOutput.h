@@ -9,7 +9,7 @@
 
 // What the CSV list windows share: the file handling of their "OK" button and the file format
 // (CP932 text, CR LF line ends, comma-separated fields).
-namespace zelbor::shell {
+namespace zelbor::text {
 
 // What a list writer reports; the numbers are the ones the windows expect.
 enum class CsvWriteResult {
@@ -68,4 +68,4 @@ private:
 CsvWriteResult WriteCsvList(const QString& path, const QStringList& header, Prompter& prompter,
                             const std::function<bool(CsvListFile& file)>& addLines);
 
-} // namespace zelbor::shell
+} // namespace zelbor::text

@@ -1,8 +1,8 @@
-#include "shell/TextUtil.h"
+#include "text/TextUtil.h"
 
 #include <gtest/gtest.h>
 
-using namespace zelbor::shell;
+using namespace zelbor::text;
 
 TEST(TextUtil, QuoteSqlDoublesApostrophesOnly) {
     EXPECT_EQ(QuoteSql(QStringLiteral("H'=1'00")), QStringLiteral("H''=1''00"));

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace zelbor::shell {
+namespace zelbor::text {
 
 struct PathParts {
     QString drive;
@@ -19,4 +19,4 @@ bool FolderOfPathExists(const QString& path);
 bool FileExists(const QString& path, int& deviceState);
 bool FileExists(const QString& path);
 
-} // namespace zelbor::shell
+} // namespace zelbor::text

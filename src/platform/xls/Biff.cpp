@@ -21,6 +21,25 @@ std::optional<QList<Record>> splitRecords(QByteArrayView stream) {
     return records;
 }
 
+bool RecordReader::next(Record& record) {
+    if (broken_ || at_ + 4 > stream_.size())
+        return false;
+    const quint16 length = readU16(stream_, at_ + 2);
+    if (at_ + 4 + length > stream_.size()) {
+        broken_ = true;
+        return false;
+    }
+    record = {readU16(stream_, at_), at_, stream_.sliced(at_ + 4, length)};
+    at_ += 4 + length;
+    return true;
+}
+
+std::optional<quint16> RecordReader::peekType() const {
+    if (broken_ || at_ + 4 > stream_.size() || at_ + 4 + readU16(stream_, at_ + 2) > stream_.size())
+        return std::nullopt;
+    return readU16(stream_, at_);
+}
+
 quint16 readU16(QByteArrayView data, qsizetype at) {
     return qFromLittleEndian<quint16>(data.data() + at);
 }
@@ -121,7 +140,7 @@ constexpr quint8 flagHighByte = 0x01;
 constexpr quint8 flagPhonetic = 0x04;
 constexpr quint8 flagRichText = 0x08;
 
-// Reads across the SST record and its CONTINUE records.
+// Reads across a record and the CONTINUE records after it.
 class SegmentReader {
 public:
     explicit SegmentReader(const QList<QByteArrayView>& segments) : segments_(segments) {}
@@ -160,15 +179,30 @@ public:
                 return false;
             const QByteArrayView chars = current().sliced(at_, take * (wide ? 2 : 1));
             if (wide) {
-                for (qsizetype i = 0; i < take; ++i)
-                    text.append(QChar(readU16(chars, 2 * i)));
+                const qsizetype end = text.size();
+                text.resize(end + take);
+                qFromLittleEndian<char16_t>(chars.data(), take, text.data() + end);
             } else {
-                text.append(QString::fromLatin1(chars));
+                text.append(QLatin1String(chars));
             }
             at_ += chars.size();
             count -= take;
         }
         return true;
+    }
+
+    bool atEnd() {
+        while (available() == 0) {
+            if (!nextSegment())
+                return true;
+        }
+        return false;
+    }
+    qsizetype remaining() const {
+        qsizetype bytes = available();
+        for (qsizetype i = segment_ + 1; i < segments_.size(); ++i)
+            bytes += segments_[i].size();
+        return bytes;
     }
 
 private:
@@ -188,6 +222,29 @@ private:
     qsizetype at_ = 0;
 };
 
+// One string of the SST, or of a cell record with a two-byte length: length, flags, the
+// counts of the formatting runs and the phonetic data when the flags announce them, the
+// characters, the runs and the phonetic data. `runs` and `phonetic` may be null (passed over).
+bool readString(SegmentReader& reader, QString& text, QByteArray* runs, QByteArray* phonetic) {
+    const auto length = reader.readInteger(2);
+    const auto flags = reader.readInteger(1);
+    if (!length || !flags)
+        return false;
+    std::optional<quint32> runCount = 0;
+    std::optional<quint32> phoneticSize = 0;
+    if (*flags & flagRichText)
+        runCount = reader.readInteger(2);
+    if (*flags & flagPhonetic)
+        phoneticSize = reader.readInteger(4);
+    return runCount && phoneticSize &&
+           reader.readCharacters(*length, *flags & flagHighByte, text) &&
+           reader.readBytes(qsizetype(*runCount) * 4, runs) &&
+           reader.readBytes(*phoneticSize, phonetic);
+}
+
+// A string takes at least its length and flags.
+constexpr qsizetype smallestStringSize = 3;
+
 } // namespace
 
 std::optional<SharedStrings> parseSst(const QList<QByteArrayView>& segments) {
@@ -199,28 +256,22 @@ std::optional<SharedStrings> parseSst(const QList<QByteArrayView>& segments) {
     SegmentReader reader(segments);
     if (!reader.readBytes(8, nullptr))
         return std::nullopt;
-    sst.strings.reserve(qMin<quint32>(unique, 1u << 20));
-    for (quint32 i = 0; i < unique; ++i) {
-        const auto length = reader.readInteger(2);
-        const auto flags = reader.readInteger(1);
-        if (!length || !flags)
-            return std::nullopt;
-        std::optional<quint32> runCount = 0;
-        std::optional<quint32> phoneticSize = 0;
-        if (*flags & flagRichText)
-            runCount = reader.readInteger(2);
-        if (*flags & flagPhonetic)
-            phoneticSize = reader.readInteger(4);
-        if (!runCount || !phoneticSize)
-            return std::nullopt;
+    sst.strings.reserve(qMin<qsizetype>(unique, reader.remaining() / smallestStringSize));
+    for (quint32 i = 0; i < unique && !reader.atEnd(); ++i) {
         SstString string;
-        if (!reader.readCharacters(*length, *flags & flagHighByte, string.text) ||
-            !reader.readBytes(qsizetype(*runCount) * 4, &string.runs) ||
-            !reader.readBytes(*phoneticSize, &string.phonetic))
+        if (!readString(reader, string.text, &string.runs, &string.phonetic))
             return std::nullopt;
         sst.strings.append(std::move(string));
     }
     return sst;
+}
+
+std::optional<QString> readUnicodeString(const QList<QByteArrayView>& segments) {
+    SegmentReader reader(segments);
+    QString text;
+    if (!readString(reader, text, nullptr, nullptr))
+        return std::nullopt;
+    return text;
 }
 
 namespace {

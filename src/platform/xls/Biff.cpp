@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace zelbor::platform::xls::biff {
 
@@ -158,11 +159,15 @@ public:
         return true;
     }
 
+    // A little-endian integer of 1, 2 or 4 bytes, which may straddle two segments.
     std::optional<quint32> readInteger(int size) {
-        QByteArray bytes;
-        if (!readBytes(size, &bytes))
-            return std::nullopt;
-        return size == 1 ? quint8(bytes[0]) : size == 2 ? readU16(bytes, 0) : readU32(bytes, 0);
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i) {
+            if (!ensureData())
+                return std::nullopt;
+            value |= quint32(quint8(current()[at_++])) << (8 * i);
+        }
+        return value;
     }
 
     // A string's characters; each CONTINUE they spill into starts with its own flags byte.
@@ -197,12 +202,6 @@ public:
                 return true;
         }
         return false;
-    }
-    qsizetype remaining() const {
-        qsizetype bytes = available();
-        for (qsizetype i = segment_ + 1; i < segments_.size(); ++i)
-            bytes += segments_[i].size();
-        return bytes;
     }
 
 private:
@@ -247,23 +246,59 @@ constexpr qsizetype smallestStringSize = 3;
 
 } // namespace
 
-std::optional<SharedStrings> parseSst(const QList<QByteArrayView>& segments) {
+namespace {
+
+// Reads the strings of an SST into `take`, their formatting runs and phonetic data only when
+// `keepFormatting` is set; nullopt when the table is damaged, else its count of references.
+std::optional<quint32> readSst(const QList<QByteArrayView>& segments, bool keepFormatting,
+                               const std::function<void(SstString&&)>& take) {
     if (segments.isEmpty() || segments.first().size() < 8)
         return std::nullopt;
-    SharedStrings sst;
-    sst.totalReferences = readU32(segments.first(), 0);
+    const quint32 totalReferences = readU32(segments.first(), 0);
     const quint32 unique = readU32(segments.first(), 4);
     SegmentReader reader(segments);
     if (!reader.readBytes(8, nullptr))
         return std::nullopt;
-    sst.strings.reserve(qMin<qsizetype>(unique, reader.remaining() / smallestStringSize));
     for (quint32 i = 0; i < unique && !reader.atEnd(); ++i) {
         SstString string;
-        if (!readString(reader, string.text, &string.runs, &string.phonetic))
+        if (!readString(reader, string.text, keepFormatting ? &string.runs : nullptr,
+                        keepFormatting ? &string.phonetic : nullptr))
             return std::nullopt;
-        sst.strings.append(std::move(string));
+        take(std::move(string));
     }
+    return totalReferences;
+}
+
+// Room for the strings an SST declares, but never more than its bytes can hold.
+qsizetype sstCapacity(const QList<QByteArrayView>& segments) {
+    qsizetype bytes = 0;
+    for (QByteArrayView segment : segments)
+        bytes += segment.size();
+    const quint32 declared =
+        segments.isEmpty() || segments.first().size() < 8 ? 0 : readU32(segments.first(), 4);
+    return qMin<qsizetype>(declared, bytes / smallestStringSize);
+}
+
+} // namespace
+
+std::optional<SharedStrings> parseSst(const QList<QByteArrayView>& segments) {
+    SharedStrings sst;
+    sst.strings.reserve(sstCapacity(segments));
+    const std::optional<quint32> references =
+        readSst(segments, true, [&](SstString&& string) { sst.strings.append(std::move(string)); });
+    if (!references)
+        return std::nullopt;
+    sst.totalReferences = *references;
     return sst;
+}
+
+std::optional<QList<QString>> parseSstTexts(const QList<QByteArrayView>& segments) {
+    QList<QString> texts;
+    texts.reserve(sstCapacity(segments));
+    if (!readSst(segments, false,
+                 [&](SstString&& string) { texts.append(std::move(string.text)); }))
+        return std::nullopt;
+    return texts;
 }
 
 std::optional<QString> readUnicodeString(const QList<QByteArrayView>& segments) {

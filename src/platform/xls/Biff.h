@@ -112,6 +112,8 @@ struct SharedStrings {
 // The SST from the data of its record and of the CONTINUE records after it. A table that ends
 // between two strings before its declared count keeps the strings it holds.
 std::optional<SharedStrings> parseSst(const QList<QByteArrayView>& segments);
+// The same, the texts alone.
+std::optional<QList<QString>> parseSstTexts(const QList<QByteArrayView>& segments);
 
 // A string with a two-byte length (LABEL, RSTRING, STRING) at the start of the first segment,
 // its characters continuing into the later ones (CONTINUE records); formatting runs and

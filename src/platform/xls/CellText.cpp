@@ -140,6 +140,8 @@ QString generalNumberText(double value) {
         return QStringLiteral("#NUM!");
     if (value == 0)
         return QStringLiteral("0");
+    if (value == std::trunc(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
     return QString::number(value, 'g', 15).toUpper();
 }
 

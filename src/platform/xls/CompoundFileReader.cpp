@@ -96,24 +96,14 @@ QByteArrayView CompoundFileReader::sector(quint32 index) const {
     return file_.sliced(at, qMin(size, file_.size() - at));
 }
 
-std::optional<quint32> CompoundFileReader::fatEntry(quint32 index) const {
+// Entry `index` of an allocation table kept in the given sectors (the FAT or the mini FAT).
+std::optional<quint32> CompoundFileReader::tableEntry(const QList<quint32>& tableSectors,
+                                                      quint32 index) const {
     const qsizetype perSector = (qsizetype(1) << sectorShift_) / 4;
-    const qsizetype fatSector = index / perSector;
-    if (fatSector >= fatSectors_.size())
+    const qsizetype tableSector = index / perSector;
+    if (tableSector >= tableSectors.size())
         return std::nullopt;
-    const QByteArrayView entries = sector(fatSectors_[fatSector]);
-    const qsizetype at = (index % perSector) * 4;
-    if (at + 4 > entries.size())
-        return std::nullopt;
-    return u32(entries, at);
-}
-
-std::optional<quint32> CompoundFileReader::miniFatEntry(quint32 index) const {
-    const qsizetype perSector = (qsizetype(1) << sectorShift_) / 4;
-    const qsizetype fatSector = index / perSector;
-    if (fatSector >= miniFatSectors_.size())
-        return std::nullopt;
-    const QByteArrayView entries = sector(miniFatSectors_[fatSector]);
+    const QByteArrayView entries = sector(tableSectors[tableSector]);
     const qsizetype at = (index % perSector) * 4;
     if (at + 4 > entries.size())
         return std::nullopt;
@@ -130,7 +120,7 @@ std::optional<QList<quint32>> CompoundFileReader::chain(quint32 start, qsizetype
             return std::nullopt;
         seen[at] = true;
         sectors.append(at);
-        const std::optional<quint32> next = fatEntry(at);
+        const std::optional<quint32> next = tableEntry(fatSectors_, at);
         if (!next)
             return std::nullopt;
         at = *next;
@@ -168,6 +158,15 @@ bool CompoundFileReader::readRegular(quint32 start, quint64 size, QByteArray& da
     const std::optional<QList<quint32>> sectors = chain(start, sectorsFor(size, sectorShift_));
     if (!sectors || sectors->size() < sectorsFor(size, sectorShift_))
         return false;
+    if (size > 0 && sectors->last() == sectors->first() + quint32(sectors->size() - 1)) {
+        // One run of sectors, as writers lay out most streams: no copy.
+        const QByteArrayView first = sector(sectors->first());
+        const qsizetype at = first.data() - file_.data();
+        if (at + qsizetype(size) > file_.size())
+            return false;
+        data = QByteArray::fromRawData(first.data(), qsizetype(size));
+        return true;
+    }
     data.resize(qsizetype(size));
     qsizetype done = 0;
     for (quint32 index : *sectors) {
@@ -206,7 +205,7 @@ bool CompoundFileReader::readMini(quint32 start, quint64 size, QByteArray& data)
             return false;
         std::copy_n(bytes.data() + within, take, data.data() + done);
         done += take;
-        const std::optional<quint32> next = miniFatEntry(at);
+        const std::optional<quint32> next = tableEntry(miniFatSectors_, at);
         if (!next)
             return i + 1 == needed;
         at = *next;

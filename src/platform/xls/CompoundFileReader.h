@@ -20,7 +20,8 @@ public:
     // nullopt when the bytes are no compound file (no signature, impossible header).
     static std::optional<CompoundFileReader> open(QByteArrayView file);
 
-    // The stream directly below the root whose name equals `name` without regard to case.
+    // The stream directly below the root whose name equals `name` without regard to case. A
+    // stream whose sectors follow one another shares the file's bytes, which must outlive it.
     Result readRootStream(QStringView name, QByteArray& data) const;
 
 private:
@@ -39,8 +40,7 @@ private:
     bool readFatSectors();
     bool readDirectory();
     void readMiniStreamPlace();
-    std::optional<quint32> fatEntry(quint32 sector) const;
-    std::optional<quint32> miniFatEntry(quint32 sector) const;
+    std::optional<quint32> tableEntry(const QList<quint32>& tableSectors, quint32 index) const;
     std::optional<QList<quint32>> chain(quint32 start, qsizetype maxLength) const;
     std::optional<Entry> entry(quint32 index) const;
     bool readRegular(quint32 start, quint64 size, QByteArray& data) const;

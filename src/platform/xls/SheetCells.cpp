@@ -17,15 +17,22 @@ void SheetCells::extend(quint32 row, quint16 column) {
 }
 
 void SheetCells::addText(quint32 row, quint16 column, const QString& text) {
-    Cell cell{row, column, true, NumberShape::General, {}};
+    Cell cell{row, column, Kind::Text, NumberShape::General, {}};
     cell.text = quint32(texts_.size());
     texts_.append(text);
     cells_.push_back(cell);
     extend(row, column);
 }
 
+void SheetCells::addSharedText(quint32 row, quint16 column, quint32 index) {
+    Cell cell{row, column, Kind::SharedText, NumberShape::General, {}};
+    cell.text = index;
+    cells_.push_back(cell);
+    extend(row, column);
+}
+
 void SheetCells::addNumber(quint32 row, quint16 column, double value, NumberShape shape) {
-    Cell cell{row, column, false, shape, {}};
+    Cell cell{row, column, Kind::Number, shape, {}};
     cell.number = value;
     cells_.push_back(cell);
     extend(row, column);
@@ -41,7 +48,9 @@ void SheetCells::addMerge(const CellRange& range) {
 }
 
 void SheetCells::clear() {
+    const QList<QString>* sharedStrings = sharedStrings_;
     *this = SheetCells();
+    sharedStrings_ = sharedStrings;
 }
 
 bool SheetCells::finish() {
@@ -63,6 +72,13 @@ bool SheetCells::finish() {
     }
     cells_.resize(kept);
     merges_.clear();
+    rowStarts_.assign(std::size_t(rowCount_) + 1, 0);
+    std::size_t at = 0;
+    for (quint32 row = 0; row <= rowCount_; ++row) {
+        while (at < cells_.size() && cells_[at].row < row)
+            ++at;
+        rowStarts_[row] = quint32(at);
+    }
     return true;
 }
 
@@ -92,16 +108,22 @@ bool SheetCells::emptyMergedArea(const CellRange& range, std::vector<bool>& empt
 }
 
 std::optional<QString> SheetCells::text(quint32 row, quint32 column) const {
-    if (row >= rowCount_ || column >= columnCount_)
+    if (row >= rowCount_ || column >= columnCount_ || row + 1 >= rowStarts_.size())
         return std::nullopt;
-    const quint64 key = quint64(row) << 16 | column;
+    const auto end = cells_.begin() + rowStarts_[row + 1];
     const auto at =
-        std::lower_bound(cells_.begin(), cells_.end(), key,
-                         [](const Cell& cell, quint64 wanted) { return cell.key() < wanted; });
-    if (at == cells_.end() || at->key() != key)
+        std::lower_bound(cells_.begin() + rowStarts_[row], end, column,
+                         [](const Cell& cell, quint32 wanted) { return cell.column < wanted; });
+    if (at == end || at->column != column)
         return std::nullopt;
-    if (at->isText)
+    switch (at->kind) {
+    case Kind::Text:
         return texts_[at->text];
+    case Kind::SharedText:
+        return sharedStrings_->at(at->text);
+    case Kind::Number:
+        break;
+    }
     return numberText(at->number, at->shape, dates1904_);
 }
 

@@ -21,7 +21,10 @@ struct CellRange {
 class SheetCells {
 public:
     void setDates1904(bool dates1904) { dates1904_ = dates1904; }
+    // The workbook's shared strings, which addSharedText refers to; they must outlive the cells.
+    void setSharedStrings(const QList<QString>* strings) { sharedStrings_ = strings; }
     void addText(quint32 row, quint16 column, const QString& text);
+    void addSharedText(quint32 row, quint16 column, quint32 index);
     void addNumber(quint32 row, quint16 column, double value, NumberShape shape);
     // A cell without a value: it only extends the sheet.
     void addBlank(quint32 row, quint16 column);
@@ -38,14 +41,16 @@ public:
     quint32 columnCount() const { return columnCount_; }
 
 private:
+    enum class Kind : quint8 { Number, Text, SharedText };
+
     struct Cell {
         quint32 row;
         quint16 column;
-        bool isText;
+        Kind kind;
         NumberShape shape;
         union {
             double number;
-            quint32 text; // index into texts_
+            quint32 text; // index into texts_ or the shared strings
         };
 
         quint64 key() const { return quint64(row) << 16 | column; }
@@ -55,7 +60,9 @@ private:
     bool emptyMergedArea(const CellRange& range, std::vector<bool>& emptied, qint64& budget) const;
 
     std::vector<Cell> cells_;
+    std::vector<quint32> rowStarts_; // where each row's cells begin, one past the last row too
     QList<QString> texts_;
+    const QList<QString>* sharedStrings_ = nullptr;
     QList<CellRange> merges_;
     quint32 rowCount_ = 0;
     quint32 columnCount_ = 0;

@@ -4,6 +4,7 @@
 #include "platform/xls/Workbook.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <optional>
 
@@ -28,7 +29,8 @@ public:
     // failure's detail says what is wrong with the file (the format version of an old
     // workbook, the sheet that is no worksheet), not the path.
     WorkbookStatus open(const QString& path);
-    // The same from the bytes of a file.
+    // The same from the bytes of a file. The reader keeps a share of them: bytes lent through
+    // QByteArray::fromRawData must outlive it.
     virtual WorkbookStatus read(const QByteArray& file) = 0;
     virtual void close() = 0;
 
@@ -50,8 +52,40 @@ public:
     }
 
 protected:
+    // Forgets the workbook: its sheets, strings, formats and the selected sheet's cells.
+    void forgetWorkbook() {
+        sheetNames_.clear();
+        sharedStrings_.clear();
+        styleShapes_.clear();
+        dates1904_ = false;
+        cells_.clear();
+    }
+    // How the cell styles (XFs) show a number: by the format the workbook defines under their
+    // format number, else by the built-in format of that number.
+    void setNumberFormats(const QHash<int, NumberShape>& defined, const QList<int>& styleFormats) {
+        styleShapes_.clear();
+        for (int format : styleFormats)
+            styleShapes_.append(defined.contains(format) ? defined.value(format)
+                                                         : shapeOfBuiltInFormat(format));
+    }
+    NumberShape shapeOfStyle(qsizetype style) const {
+        return style >= 0 && style < styleShapes_.size() ? styleShapes_[style]
+                                                         : NumberShape::General;
+    }
+    // Empties the cells for the next sheet to be read.
+    void startSheet() {
+        cells_.clear();
+        cells_.setDates1904(dates1904_);
+        cells_.setSharedStrings(&sharedStrings_);
+    }
+
     QStringList sheetNames_;
+    QList<QString> sharedStrings_;
+    bool dates1904_ = false;
     SheetCells cells_;
+
+private:
+    QList<NumberShape> styleShapes_;
 };
 
 } // namespace zelbor::platform::xls

@@ -53,19 +53,17 @@ QList<QByteArrayView> withContinues(QByteArrayView first, RecordReader& records)
 
 void XlsReader::close() {
     stream_.clear();
+    file_.clear();
     sheets_.clear();
-    sheetNames_.clear();
-    sharedStrings_.clear();
-    xfShapes_.clear();
-    dates1904_ = false;
-    cells_.clear();
+    forgetWorkbook();
 }
 
 WorkbookStatus XlsReader::read(const QByteArray& file) {
     close();
     if (const char* version = plainBiffVersion(file))
         return oldFormat(version);
-    const std::optional<CompoundFileReader> compound = CompoundFileReader::open(file);
+    file_ = file;
+    const std::optional<CompoundFileReader> compound = CompoundFileReader::open(file_);
     if (!compound)
         return notAWorkbook("no compound file, or a damaged one");
     switch (compound->readRootStream(u"Workbook", stream_)) {
@@ -98,8 +96,8 @@ WorkbookStatus XlsReader::readGlobals() {
     if (biff::readU16(record.data, 0) != biff::biff8Version ||
         biff::readU16(record.data, 2) != biff::bofGlobals)
         return notAWorkbook("no BIFF8 workbook globals");
-    QList<quint16> xfFormats;
-    QHash<quint16, NumberShape> formatShapes;
+    QList<int> xfFormats;
+    QHash<int, NumberShape> formatShapes;
     QList<QByteArrayView> sst;
     bool ended = false;
     while (!ended && records.next(record)) {
@@ -139,24 +137,19 @@ WorkbookStatus XlsReader::readGlobals() {
     if (!ended)
         return notAWorkbook("workbook globals without EOF");
     if (!sst.isEmpty()) {
-        std::optional<biff::SharedStrings> strings = biff::parseSst(sst);
+        std::optional<QList<QString>> strings = biff::parseSstTexts(sst);
         if (!strings)
             return notAWorkbook("damaged shared-string table");
-        sharedStrings_.reserve(strings->strings.size());
-        for (biff::SstString& string : strings->strings)
-            sharedStrings_.append(std::move(string.text));
+        sharedStrings_ = std::move(*strings);
     }
-    for (quint16 format : xfFormats)
-        xfShapes_.append(formatShapes.contains(format) ? formatShapes.value(format)
-                                                       : shapeOfBuiltInFormat(format));
+    setNumberFormats(formatShapes, xfFormats);
     if (sheets_.isEmpty())
         return notAWorkbook("no sheet");
     return WorkbookStatus::success();
 }
 
 WorkbookStatus XlsReader::selectSheet(int index) {
-    cells_.clear();
-    cells_.setDates1904(dates1904_);
+    startSheet();
     if (index < 0 || index >= sheets_.size())
         return WorkbookStatus::failure(WorkbookError::NoSuchSheet,
                                        QStringLiteral("sheet %1").arg(index + 1));
@@ -216,18 +209,18 @@ bool XlsReader::readCell(const Record& record, RecordReader& records) {
     case type::Number:
         if (data.size() < 14)
             return false;
-        cells_.addNumber(row, column, biff::readF64(data, 6), shapeOfXf(xf));
+        cells_.addNumber(row, column, biff::readF64(data, 6), shapeOfStyle(xf));
         break;
     case type::Rk:
         if (data.size() < 10)
             return false;
-        cells_.addNumber(row, column, biff::decodeRk(biff::readU32(data, 6)), shapeOfXf(xf));
+        cells_.addNumber(row, column, biff::decodeRk(biff::readU32(data, 6)), shapeOfStyle(xf));
         break;
     case type::MulRk:
         for (qsizetype at = 4, i = 0; at + 6 <= data.size() - 2 && column + i <= 0xFFFF;
              at += 6, ++i)
             cells_.addNumber(row, quint16(column + i), biff::decodeRk(biff::readU32(data, at + 2)),
-                             shapeOfXf(biff::readU16(data, at)));
+                             shapeOfStyle(biff::readU16(data, at)));
         break;
     case type::LabelSst: {
         if (data.size() < 10)
@@ -235,7 +228,7 @@ bool XlsReader::readCell(const Record& record, RecordReader& records) {
         const quint32 index = biff::readU32(data, 6);
         if (index >= quint32(sharedStrings_.size()))
             return false;
-        cells_.addText(row, column, sharedStrings_[index]);
+        cells_.addSharedText(row, column, index);
         break;
     }
     case type::Label:
@@ -284,7 +277,7 @@ bool XlsReader::readFormula(const Record& record, RecordReader& records) {
     const quint16 row = biff::readU16(data, 0);
     const quint16 column = biff::readU16(data, 2);
     if (biff::readU16(data, 12) != specialFormulaResult) {
-        cells_.addNumber(row, column, biff::readF64(data, 6), shapeOfXf(biff::readU16(data, 4)));
+        cells_.addNumber(row, column, biff::readF64(data, 6), shapeOfStyle(biff::readU16(data, 4)));
         return true;
     }
     switch (quint8(data[6])) {
@@ -318,10 +311,6 @@ bool XlsReader::readFormula(const Record& record, RecordReader& records) {
         break;
     }
     return true;
-}
-
-NumberShape XlsReader::shapeOfXf(quint16 xf) const {
-    return xf < xfShapes_.size() ? xfShapes_[xf] : NumberShape::General;
 }
 
 } // namespace zelbor::platform::xls

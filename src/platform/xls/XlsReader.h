@@ -28,13 +28,10 @@ private:
     WorkbookStatus readCells(biff::RecordReader& records);
     bool readCell(const biff::Record& record, biff::RecordReader& records);
     bool readFormula(const biff::Record& record, biff::RecordReader& records);
-    NumberShape shapeOfXf(quint16 xf) const;
 
+    QByteArray file_; // kept: the stream may share its bytes
     QByteArray stream_;
     QList<Sheet> sheets_;
-    QList<QString> sharedStrings_;
-    QList<NumberShape> xfShapes_; // how the number format of every XF shows a number
-    bool dates1904_ = false;
 };
 
 } // namespace zelbor::platform::xls

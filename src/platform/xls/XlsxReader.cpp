@@ -185,11 +185,7 @@ void XlsxReader::close() {
     archive_.reset();
     file_.clear();
     sheets_.clear();
-    sheetNames_.clear();
-    sharedStrings_.clear();
-    xfShapes_.clear();
-    dates1904_ = false;
-    cells_.clear();
+    forgetWorkbook();
 }
 
 WorkbookStatus XlsxReader::read(const QByteArray& file) {
@@ -371,9 +367,7 @@ WorkbookStatus XlsxReader::readStyles(const QString& part) {
     }
     if (xml.failed())
         return notAWorkbook(QStringLiteral("damaged styles"));
-    for (int format : xfFormats)
-        xfShapes_.append(formatShapes.contains(format) ? formatShapes.value(format)
-                                                       : shapeOfBuiltInFormat(format));
+    setNumberFormats(formatShapes, xfFormats);
     return WorkbookStatus::success();
 }
 
@@ -406,7 +400,7 @@ bool XlsxReader::readCell(QXmlStreamReader& xml, quint32 row, quint16 column) {
         const quint32 index = value->toUInt(&ok);
         if (!ok || index >= quint32(sharedStrings_.size()))
             return false;
-        cells_.addText(row, column, sharedStrings_[index]);
+        cells_.addSharedText(row, column, index);
     } else if (type == u"str") {
         cells_.addText(row, column, unescaped(*value));
     } else if (type == u"b") {
@@ -422,16 +416,13 @@ bool XlsxReader::readCell(QXmlStreamReader& xml, quint32 row, quint16 column) {
         const double number = value->toDouble(&ok);
         if (!ok)
             return false;
-        const NumberShape shape =
-            style >= 0 && style < xfShapes_.size() ? xfShapes_[style] : NumberShape::General;
-        cells_.addNumber(row, column, number, shape);
+        cells_.addNumber(row, column, number, shapeOfStyle(style));
     }
     return true;
 }
 
 WorkbookStatus XlsxReader::selectSheet(int index) {
-    cells_.clear();
-    cells_.setDates1904(dates1904_);
+    startSheet();
     if (index < 0 || index >= sheets_.size())
         return WorkbookStatus::failure(WorkbookError::NoSuchSheet,
                                        QStringLiteral("sheet %1").arg(index + 1));

@@ -44,9 +44,6 @@ private:
     QByteArray file_; // the package's bytes, which the archive reads
     std::unique_ptr<zip, CloseArchive> archive_;
     QList<Sheet> sheets_;
-    QList<QString> sharedStrings_;
-    QList<NumberShape> xfShapes_;
-    bool dates1904_ = false;
 };
 
 } // namespace zelbor::platform::xls

@@ -5,7 +5,7 @@
 #include "data/Users.h"
 #include "ui/Messages.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
 
 namespace zelbor::test {
@@ -38,6 +38,15 @@ protected:
             QStringLiteral(
                 "INSERT INTO LOCKTBL (使用者NO, 使用DB, 使用状況, 編集階層) VALUES (?, ?, ?, ?)"),
             {user, database, status, level}));
+    }
+
+    // The window of that class on screen, as an opener left it; nullptr when there is none.
+    template <typename Window> static Window* openWindow() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<Window*>(window); found && found->isVisible())
+                return found;
+        }
+        return nullptr;
     }
 
     // Lets a window that closed itself go (it deletes itself on close).

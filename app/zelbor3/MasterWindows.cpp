@@ -1,5 +1,8 @@
 #include "Windows.h"
 #include "masters/ui/ZelborConvMstMain.h"
+#include "masters/ui/ZelborMstGroupDelete.h"
+#include "masters/ui/ZelborTaniMstEdit.h"
+#include "masters/ui/ZelborTankaMstRendo.h"
 #include "shell/ui/ZelborMain.h"
 
 namespace zelbor::app {
@@ -18,6 +21,12 @@ void registerMasterWindows(ZelborMain& mainMenu) {
     mainMenu.setOpener(MenuCommand::NameMasterRename, [](ZelborMain&) {
         return ZelborMstGroupSet::Display(ChooserMode::Renaming);
     });
+    mainMenu.setOpener(MenuCommand::MasterLink,
+                       [](ZelborMain&) { return masters::ZelborTankaMstRendo::Display(); });
+    mainMenu.setOpener(MenuCommand::NameMasterDelete,
+                       [](ZelborMain&) { return masters::ZelborMstGroupDelete::Display(); });
+    mainMenu.setOpener(MenuCommand::UnitMaster,
+                       [](ZelborMain&) { return masters::ZelborTaniMstEdit::Display(); });
 }
 
 void plugNameMasterEditor(ZelborMain& mainMenu, ZelborMstGroupSet::EditorOpener editor) {

@@ -103,7 +103,7 @@ int SuggestionIndex::addEntry(const Entry& entry) {
     return number;
 }
 
-void SuggestionIndex::addText(int entry, const Texts& texts) {
+int SuggestionIndex::addText(int entry, const Texts& texts) {
     const QStringList names = comparableLines(texts.nameLines);
     const QStringList specs = comparableLines(texts.specLines);
     TextRecord record{entry, unitNumber(comparableForm(texts.unit)), std::uint32_t(lines_.size()),
@@ -120,9 +120,22 @@ void SuggestionIndex::addText(int entry, const Texts& texts) {
     texts_.push_back(record);
     if (std::size_t(entry) >= entryTexts_.size())
         entryTexts_.resize(std::size_t(entry) + 1);
-    entryTexts_[std::size_t(entry)].push_back(std::uint32_t(texts_.size() - 1));
+    const std::uint32_t number = std::uint32_t(texts_.size() - 1);
+    entryTexts_[std::size_t(entry)].push_back(number);
     if (built_)
-        index(std::uint32_t(texts_.size() - 1));
+        index(number, true);
+    return int(number);
+}
+
+void SuggestionIndex::moveText(int text, int entry) {
+    TextRecord& record = texts_[std::size_t(text)];
+    auto& old = entryTexts_[std::size_t(record.entry)];
+    old.erase(std::remove(old.begin(), old.end(), std::uint32_t(text)), old.end());
+    record.entry = entry;
+    entryTexts_[std::size_t(entry)].push_back(std::uint32_t(text));
+    // The old entry's postings stay: they only make it a candidate, scored by its own texts.
+    if (built_)
+        index(std::uint32_t(text), false);
 }
 
 void SuggestionIndex::addUnitPair(const QString& quelmarUnit, const QString& ribcUnit) {
@@ -171,7 +184,7 @@ SuggestionIndex::Vector SuggestionIndex::vectorOf(Field field, const Lines& line
     return vector;
 }
 
-void SuggestionIndex::index(std::uint32_t text) {
+void SuggestionIndex::index(std::uint32_t text, bool countGrams) {
     for (int field = 0; field < FieldCount; ++field) {
         const Vector vector = vectorOf(Field(field), storedLines(texts_[text], Field(field)));
         const std::uint32_t entry = std::uint32_t(texts_[text].entry);
@@ -181,7 +194,7 @@ void SuggestionIndex::index(std::uint32_t text) {
                 info.list = std::uint32_t(postings_.size());
                 postings_.emplace_back();
             }
-            if (text >= builtTexts_)
+            if (countGrams && text >= builtTexts_)
                 ++info.documents;
             if (!findsCandidates(gram))
                 continue;
@@ -214,7 +227,7 @@ void SuggestionIndex::build() {
     built_ = true;
     builtTexts_ = texts_.size();
     for (std::uint32_t text = 0; text < texts_.size(); ++text)
-        index(text);
+        index(text, false);
 }
 
 bool SuggestionIndex::unitsMatch(int lineUnit, int textUnit) const {

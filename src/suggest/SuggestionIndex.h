@@ -50,8 +50,11 @@ class SuggestionIndex {
 public:
     // Adds an entry, known by its own RIBC texts; returns its number.
     int addEntry(const Entry& entry);
-    // Another text that stands for the entry (a conversion row's QUELMAR texts).
-    void addText(int entry, const Texts& texts);
+    // Another text that stands for the entry (a conversion row's QUELMAR texts); returns its
+    // number.
+    int addText(int entry, const Texts& texts);
+    // The text stands for another entry from now on (a conversion row given another code).
+    void moveText(int text, int entry);
     // A QUELMAR unit and the RIBC unit it becomes (単位TBL).
     void addUnitPair(const QString& quelmarUnit, const QString& ribcUnit);
 
@@ -102,7 +105,7 @@ private:
     Lines storedLines(const TextRecord& text, Field field) const;
     double idfOf(Field field, Gram gram) const;
     Vector vectorOf(Field field, const Lines& lines) const;
-    void index(std::uint32_t text);
+    void index(std::uint32_t text, bool countGrams);
     std::vector<std::uint32_t> candidates(const Query& query) const;
     double score(const Query& query, const TextRecord& text) const;
     double specificationScore(const Query& query, const TextRecord& text) const;

@@ -14,7 +14,7 @@ constexpr double unitWeight = 0.25;
 
 // Candidate gathering: postings read per query, at least this many of the rarest grams, and
 // how many texts go on to exact scoring.
-constexpr std::size_t postingBudget = 80000;
+constexpr std::size_t postingBudget = 60000;
 constexpr std::size_t rarestGrams = 8;
 constexpr std::size_t candidateCount = 40;
 

@@ -126,7 +126,7 @@ void ZelborConvDataMain::buildControls() {
     sprd_->setColumnWidth(nameColumn, 30);
     sprd_->setLocked(ui::CellBlock::columns(codeColumn, nameColumn), true);
     sprd_->setSelectionStyle(ui::SelectionStyle::SingleRow);
-    sprd_->setMinimumHeight(150);
+    sprd_->setMinimumSize(340, 150);
     auto* up = button(QStringLiteral("cmdPriority(0)"), QStringLiteral("↑"));
     auto* down = button(QStringLiteral("cmdPriority(1)"), QStringLiteral("↓"));
     connect(up, &QPushButton::clicked, this, [this] { moveMaster(-1); });
@@ -184,25 +184,31 @@ void ZelborConvDataMain::buildControls() {
     middle->addLayout(left);
     middle->addWidget(frame7, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(command3);
-    buttons->addWidget(command4);
-
     controls_ = new QWidget;
     auto* controlsLayout = new QVBoxLayout(controls_);
     controlsLayout->setContentsMargins(0, 0, 0, 0);
     controlsLayout->setSpacing(10);
     controlsLayout->addLayout(names);
     controlsLayout->addLayout(middle, 1);
-    controlsLayout->addLayout(buttons);
+
+    // The progress takes the room beside the buttons while an import runs.
+    auto* progress = new QVBoxLayout;
+    progress->setSpacing(2);
+    progress->addWidget(pgMsg_);
+    progress->addWidget(pgBar_);
+    buttonRow_ = new QWidget;
+    auto* bottom = new QHBoxLayout(buttonRow_);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addLayout(progress, 1);
+    bottom->addSpacing(12);
+    bottom->addWidget(command3, 0, Qt::AlignBottom);
+    bottom->addWidget(command4, 0, Qt::AlignBottom);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 12);
-    layout->setSpacing(8);
+    layout->setSpacing(10);
     layout->addWidget(controls_, 1);
-    layout->addWidget(pgMsg_);
-    layout->addWidget(pgBar_);
+    layout->addWidget(buttonRow_);
 }
 
 void ZelborConvDataMain::fillMasterList() {
@@ -219,7 +225,7 @@ void ZelborConvDataMain::fillMasterList() {
         sprd_->setText(row, nameColumn, master.name);
     }
     if (!masters->isEmpty())
-        sprd_->setActiveCell(1, nameColumn);
+        sprd_->setActiveCell(1, tickColumn);
 }
 
 ImportRequest ZelborConvDataMain::request() const {
@@ -264,13 +270,11 @@ void ZelborConvDataMain::editNameSettings() {
 void ZelborConvDataMain::runImport() {
     ImportOutcome outcome;
     {
-        running_ = true;
-        controls_->setEnabled(false);
+        setRunning(true);
         ui::BusyCursor busy;
         ui::ProgressDisplay display(pgBar_, pgMsg_);
         outcome = importProject(request(), ui::messages(), display.progress());
-        controls_->setEnabled(true);
-        running_ = false;
+        setRunning(false);
     }
     if (!outcome.finished)
         return;
@@ -279,6 +283,13 @@ void ZelborConvDataMain::runImport() {
     if (work::ZelborDataEdit* editor = work::ZelborDataEdit::Display(outcome.workDatabase))
         ui::handOver(*this, *editor);
     close();
+}
+
+void ZelborConvDataMain::setRunning(bool running) {
+    running_ = running;
+    controls_->setEnabled(!running);
+    for (QPushButton* button : buttonRow_->findChildren<QPushButton*>())
+        button->setEnabled(!running);
 }
 
 void ZelborConvDataMain::reject() {

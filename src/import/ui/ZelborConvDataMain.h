@@ -46,8 +46,10 @@ private:
     void moveMaster(int step);
     void editNameSettings();
     void runImport();
+    void setRunning(bool running);
 
     QWidget* controls_;
+    QWidget* buttonRow_;
     QLineEdit* imText1_;
     QLineEdit* imText2_;
     QButtonGroup* optselunit1_;

@@ -1,6 +1,7 @@
 #include "import/ui/ZelborInput.h"
 
 #include "data/Connections.h"
+#include "ui/Fonts.h"
 #include "ui/Messages.h"
 
 #include <QButtonGroup>
@@ -57,6 +58,7 @@ ZelborInput::ZelborInput(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
+    setFont(ui::gothicFont(9));
 
     auto* summary = frame(QStringLiteral("集計階層"), QStringLiteral("Frame1"));
     auto* summaryLayout = new QVBoxLayout(summary);
@@ -91,10 +93,12 @@ ZelborInput::ZelborInput(QWidget* parent) : QDialog(parent) {
         if (i == 3)
             blankTexts.append(
                 QStringLiteral("RIBCの細目名称が３行を超える時のみ空白文字を削除する"));
-        auto* blankLayout = new QVBoxLayout;
+        QBoxLayout* blankLayout = i == 3 ? static_cast<QBoxLayout*>(new QVBoxLayout)
+                                         : static_cast<QBoxLayout*>(new QHBoxLayout);
         blankGroups_[i] =
             addOptions(this, blankLayout, QStringLiteral("optMName%1Sp").arg(i), blankTexts);
         groupLayout->addLayout(blankLayout);
+        groupLayout->addStretch(1);
         auto* indented = new QHBoxLayout;
         indented->addSpacing(24);
         indented->addWidget(frmMName_[i], 1);

@@ -3,6 +3,7 @@
 #include "data/Session.h"
 #include "ui/BusyCursor.h"
 #include "ui/Controls.h"
+#include "ui/GridSizing.h"
 #include "ui/Messages.h"
 #include "ui/SpreadGrid.h"
 
@@ -110,13 +111,13 @@ void dlgCpDataSelect::buildControls() {
     vaSpread1_->setColumnHeader(1, QStringLiteral("工　　事　　名　　称"));
     vaSpread1_->setColumnHeader(2, QStringLiteral("更新日付"));
     vaSpread1_->setColumnHeader(3, QStringLiteral("編集状況"));
-    vaSpread1_->setColumnWidth(1, 40);
+    vaSpread1_->setColumnWidth(1, 58);
     vaSpread1_->setColumnWidth(2, 11);
-    vaSpread1_->setColumnWidth(3, 22);
+    vaSpread1_->setColumnWidth(3, 24);
     vaSpread1_->setLocked(ui::CellBlock::everything(), true);
     vaSpread1_->setSelectionStyle(ui::SelectionStyle::SingleRow);
     vaSpread1_->setRowCount(minimumRows);
-    vaSpread1_->setMinimumSize(720, 360);
+    vaSpread1_->setMinimumSize(ui::widthForColumns(*vaSpread1_), 360);
     connect(vaSpread1_, &ui::SpreadGrid::activeCellChanged, this,
             &dlgCpDataSelect::showActiveRowName);
     connect(vaSpread1_, &ui::SpreadGrid::headerClicked, this, &dlgCpDataSelect::sortByHeader);

@@ -1,5 +1,6 @@
 #include "work/ui/WorkList.h"
 
+#include "ui/GridSizing.h"
 #include "ui/SpreadGrid.h"
 
 #include <QPushButton>
@@ -21,6 +22,7 @@ ui::SpreadGrid* workListGrid(const QList<ListColumn>& columns) {
     grid->setLocked(ui::CellBlock::everything(), true);
     grid->setSelectionStyle(ui::SelectionStyle::SingleRow);
     setListRows(*grid, 0);
+    grid->setMinimumWidth(ui::widthForColumns(*grid));
     return grid;
 }
 

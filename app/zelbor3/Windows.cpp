@@ -19,6 +19,7 @@ void registerWindows(shell::ZelborMain& mainMenu) {
                        [](ZelborMain&) { return work::ZelborDataSelect::Display(); });
     mainMenu.setOpener(MenuCommand::WorkDataDelete,
                        [](ZelborMain&) -> QWidget* { return work::ZelborDataDelete::Display(); });
+    registerMasterWindows(mainMenu);
 }
 
 QWidget* openImportWindow() {

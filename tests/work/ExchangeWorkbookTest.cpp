@@ -288,6 +288,18 @@ TEST_F(ExchangeWorkbookTest, RefusalsLeaveTheOutputAsItWas) {
     EXPECT_EQ(readFile(output()), "old");
 }
 
+TEST_F(ExchangeWorkbookTest, NeverWritesOverTheTemplate) {
+    insert(breakdownStatement());
+    const QString templateCopy = onDriveC(QStringLiteral("ZTK3/UN/SYSTEM/")) + templateName;
+    const QByteArray before = readFile(templateCopy);
+    ScriptedPrompter script;
+    script.expect({QStringLiteral("内訳書交換書式のﾃﾝﾌﾟﾚｰﾄﾌｧｲﾙには出力できません。"
+                                  "出力ﾌｧｲﾙ名を変更して下さい。"),
+                   MessageAnswer::Ok, MessageIcon::Error});
+    EXPECT_FALSE(write(script, QStringLiteral("c:\\ztk3\\un\\system\\内訳書交換書式.XLS")));
+    EXPECT_EQ(readFile(templateCopy), before);
+}
+
 TEST_F(ExchangeWorkbookTest, RefusesMoreRowsThanASheetHoldsBeforeWritingAny) {
     // Uncoded details each take a row: one more than the 65,535 rows below the header.
     data::Connection& work = data::workConnection();

@@ -2,8 +2,11 @@
 
 #include "ui/GridSizing.h"
 #include "ui/SpreadGrid.h"
+#include "work/WorkDataList.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace zelbor::work {
 
@@ -36,6 +39,32 @@ QPushButton* listButton(const QString& name, const QString& text) {
     button->setAutoDefault(false);
     button->setMinimumWidth(100);
     return button;
+}
+
+void layOutList(QWidget& window, ui::SpreadGrid* grid, QPushButton* ok, QPushButton* cancel) {
+    ok->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->addWidget(grid, 1);
+    layout->addLayout(buttons);
+}
+
+void fillWorkList(ui::SpreadGrid& grid) {
+    const QList<WorkDatabaseFile> files = listWorkDatabases();
+    grid.setRedraw(false);
+    setListRows(grid, int(files.size()));
+    for (int row = 1; row <= int(files.size()); ++row) {
+        const WorkDatabaseFile& file = files[row - 1];
+        grid.setText(row, 1, file.workName);
+        grid.setText(row, 2, file.databaseName);
+        grid.setText(row, 3, modifiedText(file.modified));
+    }
+    grid.setRedraw(true);
+    grid.setActiveCell(1, 1);
 }
 
 } // namespace zelbor::work

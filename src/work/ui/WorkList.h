@@ -4,6 +4,7 @@
 #include <QString>
 
 class QPushButton;
+class QWidget;
 
 namespace zelbor::ui {
 class SpreadGrid;
@@ -25,5 +26,12 @@ ui::SpreadGrid* workListGrid(const QList<ListColumn>& columns);
 void setListRows(ui::SpreadGrid& grid, int names);
 
 QPushButton* listButton(const QString& name, const QString& text);
+
+// The list above its OK (the default button) and Cancel buttons.
+void layOutList(QWidget& window, ui::SpreadGrid* grid, QPushButton* ok, QPushButton* cancel);
+
+// The work databases on the server in the list's columns: work name, database name and, where
+// the list has a third column, the data file's time. The first cell becomes active.
+void fillWorkList(ui::SpreadGrid& grid);
 
 } // namespace zelbor::work

@@ -5,9 +5,7 @@
 #include "work/WorkDataList.h"
 #include "work/ui/WorkList.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace zelbor::work {
 
@@ -27,20 +25,11 @@ ZelborDataDelete::ZelborDataDelete(QWidget* parent) : QDialog(parent) {
     vaSpread1_ =
         workListGrid({{QStringLiteral("工事名称"), 40}, {QStringLiteral("工事名称２"), 32.5}});
     auto* command1 = listButton(QStringLiteral("Command1"), QStringLiteral("OK"));
-    command1->setDefault(true);
     connect(command1, &QPushButton::clicked, this, &ZelborDataDelete::deleteChosen);
     auto* command2 = listButton(QStringLiteral("Command2"), QStringLiteral("ｷｬﾝｾﾙ"));
     connect(command2, &QPushButton::clicked, this, &QWidget::close);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(command1);
-    buttons->addWidget(command2);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->addWidget(vaSpread1_, 1);
-    layout->addLayout(buttons);
-    fillList();
+    layOutList(*this, vaSpread1_, command1, command2);
+    fillWorkList(*vaSpread1_);
     resize(sizeHint().width(), 360);
 }
 
@@ -50,18 +39,6 @@ ZelborDataDelete* ZelborDataDelete::Display() {
     window->raise();
     window->activateWindow();
     return window;
-}
-
-void ZelborDataDelete::fillList() {
-    const QList<WorkDatabaseFile> files = listWorkDatabases();
-    vaSpread1_->setRedraw(false);
-    setListRows(*vaSpread1_, int(files.size()));
-    for (int row = 1; row <= int(files.size()); ++row) {
-        vaSpread1_->setText(row, workNameColumn, files[row - 1].workName);
-        vaSpread1_->setText(row, 2, files[row - 1].databaseName);
-    }
-    vaSpread1_->setRedraw(true);
-    vaSpread1_->setActiveCell(1, workNameColumn);
 }
 
 void ZelborDataDelete::deleteChosen() {

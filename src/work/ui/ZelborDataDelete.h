@@ -19,7 +19,6 @@ public:
     static ZelborDataDelete* Display();
 
 private:
-    void fillList();
     void deleteChosen();
 
     ui::SpreadGrid* vaSpread1_;

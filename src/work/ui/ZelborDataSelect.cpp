@@ -6,9 +6,7 @@
 #include "work/ui/WorkList.h"
 #include "work/ui/ZelborDataEdit.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace zelbor::work {
 
@@ -32,19 +30,10 @@ ZelborDataSelect::ZelborDataSelect(QWidget* parent) : QDialog(parent) {
                                {QStringLiteral("更新日時"), 0}});
     connect(vaSpread1_, &ui::SpreadGrid::doubleClicked, this, &ZelborDataSelect::choose);
     auto* ok = listButton(QStringLiteral("Command1(0)"), QStringLiteral("OK"));
-    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &ZelborDataSelect::choose);
     auto* cancel = listButton(QStringLiteral("Command1(1)"), QStringLiteral("ｷｬﾝｾﾙ"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->addWidget(vaSpread1_, 1);
-    layout->addLayout(buttons);
+    layOutList(*this, vaSpread1_, ok, cancel);
     fillList();
     resize(sizeHint().width(), 360);
 }
@@ -62,17 +51,8 @@ QWidget* ZelborDataSelect::Display() {
 }
 
 void ZelborDataSelect::fillList() {
-    const QList<WorkDatabaseFile> files = listWorkDatabases();
-    vaSpread1_->setRedraw(false);
-    setListRows(*vaSpread1_, int(files.size()));
-    for (int row = 1; row <= int(files.size()); ++row) {
-        const WorkDatabaseFile& file = files[row - 1];
-        vaSpread1_->setText(row, workNameColumn, file.workName);
-        vaSpread1_->setText(row, databaseColumn, file.databaseName);
-        vaSpread1_->setText(row, modifiedColumn, modifiedText(file.modified));
-    }
+    fillWorkList(*vaSpread1_);
     vaSpread1_->sort({{modifiedColumn, Qt::DescendingOrder}, {workNameColumn, Qt::AscendingOrder}});
-    vaSpread1_->setRedraw(true);
     vaSpread1_->setActiveCell(1, workNameColumn);
 }
 

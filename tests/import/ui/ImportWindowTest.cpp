@@ -1,4 +1,5 @@
 #include "ImportFixture.h"
+#include "LockRecords.h"
 #include "OpenWindows.h"
 #include "ScriptedPrompter.h"
 #include "UserInput.h"
@@ -24,7 +25,10 @@
 using namespace zelbor;
 using namespace zelbor::import;
 using data::session;
+using test::addLock;
 using test::control;
+using test::Locks;
+using test::locks;
 using test::ScriptedPrompter;
 
 namespace {
@@ -42,22 +46,6 @@ S 1 | 建築工事
     S 1 | 床
       M 1 | 床 | タイル | | 300角 | | 12.345 | m2 | 4800
 )";
-
-using Locks = QList<std::tuple<qint32, QString, qint16>>;
-
-Locks locks() {
-    Locks result;
-    for (const data::LockRecord& lock : data::ReadAllLocks().value_or(QList<data::LockRecord>()))
-        result.append({lock.userNumber, lock.database, lock.status});
-    return result;
-}
-
-void addLock(qint32 user, const QString& database, qint16 status) {
-    ASSERT_TRUE(data::hostUserConnection().execute(
-        QStringLiteral(
-            "INSERT INTO LOCKTBL (使用者NO, 使用DB, 使用状況, 編集階層) VALUES (?, ?, ?, '')"),
-        {user, database, status}));
-}
 
 ScriptedPrompter::Step error(const QString& text) {
     return {text, MessageAnswer::Ok, MessageIcon::Error};

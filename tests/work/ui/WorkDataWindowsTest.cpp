@@ -1,4 +1,5 @@
 #include "ImportFixture.h"
+#include "LockRecords.h"
 #include "OpenWindows.h"
 #include "ScriptedPrompter.h"
 #include "UserInput.h"
@@ -24,27 +25,13 @@
 using namespace zelbor;
 using namespace zelbor::work;
 using data::session;
+using test::addLock;
 using test::control;
+using test::Locks;
+using test::locks;
 using test::ScriptedPrompter;
 
 namespace {
-
-using Locks = QList<std::tuple<qint32, QString, qint16>>;
-
-Locks locks() {
-    Locks result;
-    for (const data::LockRecord& lock : data::ReadAllLocks().value_or(QList<data::LockRecord>()))
-        result.append({lock.userNumber, lock.database, lock.status});
-    return result;
-}
-
-void addLock(qint32 user, const QString& database, qint16 status,
-             const QString& level = QString()) {
-    ASSERT_TRUE(data::hostUserConnection().execute(
-        QStringLiteral(
-            "INSERT INTO LOCKTBL (使用者NO, 使用DB, 使用状況, 編集階層) VALUES (?, ?, ?, ?)"),
-        {user, database, status, level}));
-}
 
 QStringList column(const QWidget& window, int column) {
     const auto* grid = control<ui::SpreadGrid>(window, "vaSpread1");

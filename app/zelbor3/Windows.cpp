@@ -1,5 +1,7 @@
 #include "Windows.h"
 
+#include "archive/ui/dlgFddRead.h"
+#include "archive/ui/dlgFddWrite.h"
 #include "shell/ui/ZelborMain.h"
 
 namespace zelbor::app {
@@ -7,7 +9,16 @@ namespace zelbor::app {
 void registerWindows(shell::ZelborMain& mainMenu) {
     // Working windows join here as they are built:
     //   mainMenu.setOpener(shell::MenuCommand::..., [](shell::ZelborMain& menu) { ... });
-    Q_UNUSED(mainMenu);
+    mainMenu.setOpener(shell::MenuCommand::MasterSave, [](shell::ZelborMain&) {
+        auto* window = new archive::dlgFddWrite;
+        window->show();
+        return window;
+    });
+    mainMenu.setOpener(shell::MenuCommand::MasterLoad, [](shell::ZelborMain&) {
+        auto* window = new archive::dlgFddRead;
+        window->show();
+        return window;
+    });
 }
 
 bool openImportWindow(shell::ZelborMain& mainMenu) {

@@ -23,6 +23,16 @@ NameMaster nameMasterOf(const QSqlQuery& query) {
 const QString nameMasterColumns =
     QStringLiteral("SELECT R4_コード, R4_名称, R4_出力順, R4_区分 FROM 分類TBL");
 
+std::optional<std::optional<NameMaster>> firstNameMaster(const QString& condition,
+                                                         const QVariant& value) {
+    auto query = data::masterConnection().select(nameMasterColumns + condition, {value});
+    if (!query)
+        return std::nullopt;
+    if (!query->next())
+        return std::optional<NameMaster>();
+    return std::optional<NameMaster>(nameMasterOf(*query));
+}
+
 // Runs one update per prefix for both tables in one transaction; tells a database error.
 bool setClassification(qint16 masterCode, const QStringList& prefixes, qint16 classificationCode,
                        Prompter& prompter) {
@@ -80,14 +90,12 @@ std::optional<QHash<qint16, NameMasterSize>> ReadNameMasterSizes() {
 }
 
 std::optional<std::optional<NameMaster>> FindNameMaster(const QString& name) {
-    auto query = data::masterConnection().select(
-        nameMasterColumns + QStringLiteral(" WHERE TRIM(R4_名称) = ? ORDER BY R4_コード"),
-        {text::TrimSpaces(name)});
-    if (!query)
-        return std::nullopt;
-    if (!query->next())
-        return std::optional<NameMaster>();
-    return std::optional<NameMaster>(nameMasterOf(*query));
+    return firstNameMaster(QStringLiteral(" WHERE TRIM(R4_名称) = ? ORDER BY R4_コード"),
+                           text::TrimSpaces(name));
+}
+
+std::optional<std::optional<NameMaster>> ReadNameMaster(qint16 code) {
+    return firstNameMaster(QStringLiteral(" WHERE R4_コード = ?"), code);
 }
 
 QString forbiddenNameMessage() {

@@ -39,6 +39,10 @@ std::optional<QHash<qint16, NameMasterSize>> ReadNameMasterSizes();
 // nullopt (with the error in masterConnection) when the query fails.
 std::optional<std::optional<NameMaster>> FindNameMaster(const QString& name);
 
+// The name master with that code: an empty optional when there is none; nullopt (with the error
+// in masterConnection) when the query fails.
+std::optional<std::optional<NameMaster>> ReadNameMaster(qint16 code);
+
 // "複合単価名称に ! " ... "上記の文字を含まない名前に変更して下さい。"
 QString forbiddenNameMessage();
 

@@ -150,6 +150,9 @@ TEST_F(RibcImport, RequestChecksComeFirstAndChangeNothing) {
          QStringLiteral("入力した複合単価名称は既に存在します。")},
         {RibcImportRequest::intoExistingMaster(csv, QStringLiteral("消えた"), false),
          QStringLiteral("既存の複合単価名称を選択して下さい。"), RibcImportOutcome::Refused},
+        // Chosen from the list by code: a master deleted since is not found by its old name.
+        {RibcImportRequest::intoChosenMaster(csv, 7, QStringLiteral("既存"), false),
+         QStringLiteral("既存の複合単価名称を選択して下さい。"), RibcImportOutcome::Refused},
     };
     for (const Case& c : cases) {
         test::ScriptedPrompter prompter;

@@ -32,11 +32,11 @@ MasterDiskWindow::MasterDiskWindow(const QString& objectName, const QString& cap
     vaSpread1_->setColumnCount(2);
     vaSpread1_->setColumnHeader(1, QStringLiteral("マスターファイル"));
     vaSpread1_->setColumnHeader(2, QStringLiteral("更新日付"));
-    vaSpread1_->setColumnWidth(1, 34);
-    vaSpread1_->setColumnWidth(2, 12);
+    vaSpread1_->setColumnWidth(1, 46);
+    vaSpread1_->setColumnWidth(2, 15);
     vaSpread1_->setLocked(ui::CellBlock::everything(), true);
     vaSpread1_->setSelectionStyle(ui::SelectionStyle::SingleRow);
-    vaSpread1_->setMinimumSize(460, 170);
+    vaSpread1_->setMinimumSize(480, 170);
 
     cmdOK_ = new QPushButton(okText);
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
@@ -48,6 +48,7 @@ MasterDiskWindow::MasterDiskWindow(const QString& objectName, const QString& cap
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::close);
 
     auto* driveRow = new QHBoxLayout;
+    driveRow->setSpacing(10);
     driveRow->addWidget(ui::buddyLabel(driveLabel, drive1_));
     driveRow->addWidget(drive1_);
     driveRow->addStretch(1);

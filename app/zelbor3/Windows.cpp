@@ -9,16 +9,11 @@ namespace zelbor::app {
 void registerWindows(shell::ZelborMain& mainMenu) {
     // Working windows join here as they are built:
     //   mainMenu.setOpener(shell::MenuCommand::..., [](shell::ZelborMain& menu) { ... });
-    mainMenu.setOpener(shell::MenuCommand::MasterSave, [](shell::ZelborMain&) {
-        auto* window = new archive::dlgFddWrite;
-        window->show();
-        return window;
-    });
-    mainMenu.setOpener(shell::MenuCommand::MasterLoad, [](shell::ZelborMain&) {
-        auto* window = new archive::dlgFddRead;
-        window->show();
-        return window;
-    });
+    registerMasterWindows(mainMenu);
+    mainMenu.setOpener(shell::MenuCommand::MasterSave,
+                       [](shell::ZelborMain&) { return archive::dlgFddWrite::Display(); });
+    mainMenu.setOpener(shell::MenuCommand::MasterLoad,
+                       [](shell::ZelborMain&) { return archive::dlgFddRead::Display(); });
 }
 
 bool openImportWindow(shell::ZelborMain& mainMenu) {

@@ -9,6 +9,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <numeric>
 
 namespace zelbor::masters {
 namespace {
@@ -225,6 +226,7 @@ std::optional<QList<Classification>> ReadClassifications() {
 
 ClassificationCheck CheckClassifications(const QList<Classification>& rows, Prompter& prompter) {
     ClassificationCheck check;
+    QList<int> given; // the index in `rows` of each row of check.rows
     for (int i = 0; i < rows.size(); ++i) {
         const bool blankName = text::TrimSpaces(rows[i].name).isEmpty();
         if (!rows[i].code && blankName)
@@ -236,19 +238,27 @@ ClassificationCheck CheckClassifications(const QList<Classification>& rows, Prom
             return check;
         }
         check.rows.append({rows[i].code, blankName ? QStringLiteral(" ") : rows[i].name});
+        given.append(i);
     }
-    std::stable_sort(
-        check.rows.begin(), check.rows.end(),
-        [](const Classification& a, const Classification& b) { return a.code < b.code; });
-    for (int i = 1; i < check.rows.size(); ++i) {
-        if (check.rows[i].code == check.rows[i - 1].code) {
-            prompter.inform(QStringLiteral("ｺｰﾄﾞ ") + QString::number(*check.rows[i].code) +
+    QList<int> order(check.rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return check.rows[a].code < check.rows[b].code; });
+    for (int i = 1; i < order.size(); ++i) {
+        const Classification& row = check.rows[order[i]];
+        if (row.code == check.rows[order[i - 1]].code) {
+            prompter.inform(QStringLiteral("ｺｰﾄﾞ ") + QString::number(*row.code) +
                                 QStringLiteral(" が重複しています。"),
                             MessageIcon::Warning);
-            check.failedRow = i;
+            check.failedRow = given[order[i]];
+            check.rows.clear();
             return check;
         }
     }
+    QList<Classification> sorted;
+    for (const int index : order)
+        sorted.append(check.rows[index]);
+    check.rows = sorted;
     check.ok = true;
     return check;
 }

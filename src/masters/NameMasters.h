@@ -102,7 +102,7 @@ std::optional<QList<Classification>> ReadClassifications();
 // and a blank name gets the name " "; rows are sorted by code and equal codes are refused.
 struct ClassificationCheck {
     bool ok = false;
-    int failedRow = -1;         // index into the rows given, or into `rows` for a repeated code
+    int failedRow = -1;         // index into the rows given (of a repeated code, the later row)
     QList<Classification> rows; // the rows with data, named and sorted, when ok
 };
 ClassificationCheck CheckClassifications(const QList<Classification>& rows, Prompter& prompter);

@@ -91,35 +91,37 @@ TEST_F(CsvOutputTest, BareNamesGoToTheProgramsDriveAndReplaceOnlyWhenAllowed) {
         EXPECT_EQ(script.shown.value(0).defaultAnswer, MessageAnswer::No);
     }
     {
-        // The old file goes before the writer runs; a writer that writes nothing keeps the
-        // window open without a message of its own.
+        // The old file stays for the writer to replace; one that writes nothing keeps the
+        // window open without a message of its own, and the old file with it.
         ScriptedPrompter script;
         script.expect({overwrite, MessageAnswer::Yes});
         EXPECT_EQ(ok(QStringLiteral("LIST.CSV"), script, CsvWriteResult::NothingWritten),
                   CsvOutputOutcome::Stayed);
         EXPECT_EQ(written_, QStringLiteral("C:\\ZTK3\\LIST.CSV"));
-        EXPECT_FALSE(existedWhenWriting_);
+        EXPECT_TRUE(existedWhenWriting_);
+        EXPECT_EQ(test::readFile(target), "old");
     }
     ScriptedPrompter script;
-    script.expect(
-        {QStringLiteral("ＣＳＶ出力でエラー発生"), MessageAnswer::Ok, MessageIcon::Error});
+    script.expect({overwrite, MessageAnswer::Yes})
+        .expect({QStringLiteral("ＣＳＶ出力でエラー発生"), MessageAnswer::Ok, MessageIcon::Error});
     EXPECT_EQ(ok(QStringLiteral("C:\\ZTK3\\list.csv"), script, CsvWriteResult::Failed),
               CsvOutputOutcome::Failed);
 }
 
-TEST_F(CsvOutputTest, AFileThatCannotBeRemovedIsReported) {
+TEST_F(CsvOutputTest, AFileThatCannotBeReplacedIsReportedAndKept) {
     const QString target = driveC_ + QStringLiteral("/ZTK3/list.csv");
     test::writeFile(target, "old");
     QFile::setPermissions(target, QFile::ReadOwner);
     ScriptedPrompter script;
     script.expect({overwrite, MessageAnswer::Yes})
-        .expect({platform::describe(platform::FileError::AccessDenied),
-                 MessageAnswer::Ok,
-                 MessageIcon::Error,
-                 {},
-                 QStringLiteral("エラーメッセージ")});
-    EXPECT_EQ(ok(QStringLiteral("list"), script), CsvOutputOutcome::Stayed);
-    EXPECT_TRUE(written_.isEmpty());
+        .expect({QStringLiteral("出力ファイル名不正"), MessageAnswer::Ok, MessageIcon::None});
+    EXPECT_EQ(OutputCsvList(QStringLiteral("list"), programFolder, script,
+                            [&](const QString& path) {
+                                return WriteCsvList(path, {QStringLiteral("見出し")}, script,
+                                                    [](CsvListFile&) { return true; });
+                            }),
+              CsvOutputOutcome::Stayed);
+    EXPECT_EQ(test::readFile(target), "old");
 }
 
 TEST(CsvListFile, QuotesValuesAndDoublesQuotationMarks) {

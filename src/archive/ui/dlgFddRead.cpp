@@ -33,4 +33,10 @@ void dlgFddRead::onOk() {
         {});
 }
 
+dlgFddRead* dlgFddRead::Display() {
+    auto* window = new dlgFddRead;
+    window->show();
+    return window;
+}
+
 } // namespace zelbor::archive

@@ -12,6 +12,9 @@ class dlgFddRead : public MasterDiskWindow {
 public:
     explicit dlgFddRead(QWidget* parent = nullptr);
 
+    // Opens the window modeless; it deletes itself when it closes.
+    static dlgFddRead* Display();
+
 private:
     void onOk() override;
     void readFirstVolumes();

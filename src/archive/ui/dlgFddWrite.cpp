@@ -42,4 +42,10 @@ void dlgFddWrite::onOk() {
         status.progress());
 }
 
+dlgFddWrite* dlgFddWrite::Display() {
+    auto* window = new dlgFddWrite;
+    window->show();
+    return window;
+}
+
 } // namespace zelbor::archive

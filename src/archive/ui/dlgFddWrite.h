@@ -13,6 +13,9 @@ class dlgFddWrite : public MasterDiskWindow {
 public:
     explicit dlgFddWrite(QWidget* parent = nullptr);
 
+    // Opens the window modeless; it deletes itself when it closes.
+    static dlgFddWrite* Display();
+
     // The bytes one disk takes (1,400,000 unless told otherwise).
     void setVolumeSize(qint64 bytes) { volumeSize_ = bytes; }
 

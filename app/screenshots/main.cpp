@@ -1,6 +1,9 @@
 // Opens each window of the program against a demo installation, offscreen, and saves a PNG of
 // each for review: zelbor_screenshots DEMO_HOME OUTPUT_FOLDER
 #include "Windows.h"
+#include "archive/ui/dlgFddRead.h"
+#include "archive/ui/dlgFddWrite.h"
+#include "archive/ui/dlgRepairMsg.h"
 #include "data/Connections.h"
 #include "data/Session.h"
 #include "data/Users.h"
@@ -10,6 +13,7 @@
 #include "import/ui/ZelborInput.h"
 #include "import/ui/dlgCpDataSelect.h"
 #include "platform/Home.h"
+#include "setup/ui/dlgSetupForm.h"
 #include "shell/Startup.h"
 #include "shell/ui/ZelborMain.h"
 #include "shell/ui/dlgAbout.h"
@@ -209,6 +213,24 @@ int main(int argc, char** argv) {
         shell::dlgFolder folder(&mainMenu);
         folder.setAttribute(Qt::WA_DeleteOnClose, false);
         shooter.save(folder, QStringLiteral("dlgFolder"));
+    }
+    {
+        archive::dlgFddWrite write;
+        write.setAttribute(Qt::WA_DeleteOnClose, false);
+        shooter.save(write, QStringLiteral("dlgFddWrite"));
+        archive::dlgRepairMsg copying(
+            archive::texts::copyCaption,
+            QStringLiteral("RIBC変換マスター") + archive::texts::copyMessageSuffix, &write);
+        shooter.save(copying, QStringLiteral("dlgRepairMsg"));
+    }
+    {
+        archive::dlgFddRead read;
+        read.setAttribute(Qt::WA_DeleteOnClose, false);
+        shooter.save(read, QStringLiteral("dlgFddRead"));
+    }
+    {
+        setup::dlgSetupForm setupForm(QStringLiteral("A:"));
+        shooter.save(setupForm, QStringLiteral("dlgSetupForm"));
     }
     if (!ensureWorkDatabases()) {
         QTextStream(stderr) << "cannot import the demo's work databases" << Qt::endl;

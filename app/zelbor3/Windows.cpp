@@ -1,5 +1,7 @@
 #include "Windows.h"
 
+#include "archive/ui/dlgFddRead.h"
+#include "archive/ui/dlgFddWrite.h"
 #include "import/ui/ZelborConvDataMain.h"
 #include "shell/ui/ZelborMain.h"
 #include "ui/WorkingWindows.h"
@@ -20,6 +22,10 @@ void registerWindows(shell::ZelborMain& mainMenu) {
     mainMenu.setOpener(MenuCommand::WorkDataDelete,
                        [](ZelborMain&) -> QWidget* { return work::ZelborDataDelete::Display(); });
     registerMasterWindows(mainMenu);
+    mainMenu.setOpener(shell::MenuCommand::MasterSave,
+                       [](shell::ZelborMain&) { return archive::dlgFddWrite::Display(); });
+    mainMenu.setOpener(shell::MenuCommand::MasterLoad,
+                       [](shell::ZelborMain&) { return archive::dlgFddRead::Display(); });
 }
 
 QWidget* openImportWindow() {

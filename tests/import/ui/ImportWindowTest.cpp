@@ -319,3 +319,24 @@ TEST_F(ImportWindow, ThePickedProjectFillsTheWorkNameOnlyWhenItIsBlank) {
     control<QPushButton>(*window, "Command5")->click();
     EXPECT_TRUE(window->isVisible());
 }
+
+TEST_F(ImportWindow, AProjectRecordThatCannotBeGivenBackStillLeavesTheWorkToTheEditor) {
+    ASSERT_TRUE(data::hostUserConnection().execute(
+        QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON LOCKTBL WHEN old.使用DB = 'C30_案件' "
+                       "BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+    QPointer<ZelborConvDataMain> window = open();
+    ASSERT_TRUE(window);
+    fill(*window, QStringLiteral("案件"), QStringLiteral("W"));
+    script_.expect(error(messages::projectUnlockFailed));
+    pressOk(*window);
+    test::deleteClosedWindows();
+    EXPECT_TRUE(window.isNull());
+    auto* editor = test::shownWindow<work::ZelborDataEdit>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(menu_.isVisible());
+    editor->close();
+    test::deleteClosedWindows();
+    EXPECT_TRUE(menu_.isVisible());
+    EXPECT_EQ(locks(), (Locks{{1, QStringLiteral("C30_案件"), 65}}));
+    data::hostUserConnection().execute(QStringLiteral("DROP TRIGGER keep"));
+}

@@ -18,6 +18,7 @@
 #include "shell/ui/ZelborMain.h"
 #include "shell/ui/dlgAbout.h"
 #include "shell/ui/dlgExclusiveClear.h"
+#include "shell/ui/dlgFirstStart.h"
 #include "shell/ui/dlgFolder.h"
 #include "shell/ui/dlgLogin.h"
 #include "ui/Fonts.h"
@@ -227,6 +228,10 @@ int main(int argc, char** argv) {
         archive::dlgFddRead read;
         read.setAttribute(Qt::WA_DeleteOnClose, false);
         shooter.save(read, QStringLiteral("dlgFddRead"));
+    }
+    {
+        shell::dlgFirstStart firstStart(prompter);
+        shooter.save(firstStart, QStringLiteral("dlgFirstStart"));
     }
     {
         setup::dlgSetupForm setupForm(QStringLiteral("A:"));

@@ -1,7 +1,9 @@
 #include "Windows.h"
 #include "platform/SingleInstance.h"
+#include "shell/Installation.h"
 #include "shell/Startup.h"
 #include "shell/ui/ZelborMain.h"
+#include "shell/ui/dlgFirstStart.h"
 #include "shell/ui/dlgLogin.h"
 #include "ui/Fonts.h"
 #include "ui/Messages.h"
@@ -64,6 +66,16 @@ std::optional<int> answerInformationRequest(int argc, char** argv) {
     return 0;
 }
 
+// A start that finds no installation says so as the host would, then offers to make one; it
+// goes on only once one exists.
+bool offerInstallation() {
+    if (shell::InstallationUsable())
+        return true;
+    ui::messages().inform(shell::MissingInstallationMessage(), MessageIcon::Error);
+    shell::dlgFirstStart firstStart(ui::messages());
+    return firstStart.exec() == QDialog::Accepted;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +97,8 @@ int main(int argc, char** argv) {
     ui::installJapaneseFonts();
     ui::installMessageBoxes();
 
+    if (!offerInstallation())
+        return 0;
     const QString programFolder =
         shell::LocateProgramFolder(QCoreApplication::applicationDirPath());
     const QString commandLine = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));

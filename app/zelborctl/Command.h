@@ -28,6 +28,7 @@ const QList<Command>& commands();
 // The commands of each area, gathered into one table by commands().
 QList<Command> serverCommands();
 QList<Command> demoCommands();
+QList<Command> initCommands();
 QList<Command> projectCommands();
 QList<Command> importCommands();
 QList<Command> mastersCommands();

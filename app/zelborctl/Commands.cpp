@@ -28,6 +28,7 @@ const QList<Command>& commands() {
              printVersion},
         };
         all += demoCommands();
+        all += initCommands();
         all += serverCommands();
         all += lhaCommands();
         all += projectCommands();

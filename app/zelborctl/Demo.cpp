@@ -7,6 +7,7 @@
 #include "platform/Home.h"
 #include "platform/SettingsStore.h"
 #include "platform/VersionInfo.h"
+#include "shell/Installation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,18 +106,6 @@ bool installHostPrograms(const QString& systemFolder, CommandContext& context) {
     return true;
 }
 
-// The template the host installs for the exchange workbook.
-bool installExchangeTemplate(const QString& systemFolder, CommandContext& context) {
-    const QString name = QStringLiteral("内訳書交換書式.xls");
-    const QString target = systemFolder + name;
-    if (!QFile::copy(QStringLiteral(":/demo/") + name, target)) {
-        context.err << QStringLiteral("cannot install ") << target << Qt::endl;
-        return false;
-    }
-    return QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                             QFile::ReadOther);
-}
-
 bool fillHostDatabases(CommandContext& context) {
     data::Connection& users = data::hostUserConnection();
     bool ok = true;
@@ -184,8 +173,12 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     const QString serverRoot = home + QStringLiteral("/server");
     for (const char* folder : {"ZTK3/UN/SYSTEM", "ZTK3/UN/TEMP", "ZTK3/UN/OUT"})
         QDir().mkpath(driveC + QLatin1Char('/') + QLatin1String(folder));
-    if (!installExchangeTemplate(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), context) ||
-        !installHostPrograms(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), context))
+    QString error;
+    if (!shell::InstallExchangeTemplate(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), &error)) {
+        context.err << error << Qt::endl;
+        return Failed;
+    }
+    if (!installHostPrograms(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), context))
         return Failed;
     QDir().mkpath(home + QStringLiteral("/floppy"));
     QDir().mkpath(serverRoot);
@@ -195,7 +188,6 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     platform::SettingsStore::setValue(QStringLiteral("ZTK3\\UN"), QStringLiteral("Path"),
                                       QStringLiteral("TopPath"), QStringLiteral("C:\\ZTK3"));
 
-    QString error;
     const auto server = data::initServer(QStringLiteral("(local)"), serverRoot, &error);
     if (!server || !data::ensureHostDatabases(*server, 0, &error)) {
         context.err << QStringLiteral("server init failed: ") << error << Qt::endl;

@@ -306,6 +306,17 @@ bool DriveMap::mapDrive(QChar letter, const QString& localFolder, DriveType type
     return writeTypes(lines);
 }
 
+bool DriveMap::unmapDrive(QChar letter) {
+    QFile::remove(dosdevicesFolder() + QLatin1Char('/') + linkName(letter));
+    QList<TypeLine> lines = readTypes();
+    lines.removeIf([&](const TypeLine& line) { return line.letter == letter.toUpper(); });
+    return writeTypes(lines);
+}
+
+QString DriveMap::mappedFolder(QChar letter) {
+    return QFileInfo(dosdevicesFolder() + QLatin1Char('/') + linkName(letter)).symLinkTarget();
+}
+
 bool DriveMap::setDriveFlags(QChar letter, bool writeProtected, bool notReady,
                              std::optional<qint64> freeBytes) {
     QList<TypeLine> lines = readTypes();

@@ -64,6 +64,10 @@ public:
 
     // Creates the link for a drive letter (or replaces it) and records its type.
     static bool mapDrive(QChar letter, const QString& localFolder, DriveType type);
+    // Removes the drive letter's link and type.
+    static bool unmapDrive(QChar letter);
+    // The local folder a drive letter maps to; empty when it maps nothing.
+    static QString mappedFolder(QChar letter);
     static bool setDriveFlags(QChar letter, bool writeProtected, bool notReady,
                               std::optional<qint64> freeBytes);
     static bool mapShare(const QString& server, const QString& share, const QString& localFolder);

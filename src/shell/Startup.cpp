@@ -157,10 +157,7 @@ StartupTarget Main(const QString& programFolder, const QString& commandLine,
         QStringLiteral("Version"), QStringLiteral("Ver"), QString(), IniFilePath(programFolder)));
     ReadHostPaths();
     if (s.hostTopPath.isEmpty()) {
-        showError(services.prompter,
-                  QStringLiteral(
-                      "ユーザの使用許可がありません。処理を中止します。\rVELDO QUELMAR CD-ROMより"
-                      "PERSINI.EXEを実行してください。"));
+        showError(services.prompter, missingHostMessage);
         return StartupTarget::End;
     }
     s.arguments = SplitArguments(commandLine);

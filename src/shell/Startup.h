@@ -12,6 +12,11 @@ namespace zelbor::shell {
 
 inline const QString iniFileName = QStringLiteral("Zelbor.ini");
 
+// The start's answer when the settings name no host folder.
+inline const QString missingHostMessage =
+    QStringLiteral("ユーザの使用許可がありません。処理を中止します。\rVELDO QUELMAR CD-ROMより"
+                   "PERSINI.EXEを実行してください。");
+
 // "Zelbor.ini" in the program's folder (Windows form or native).
 QString IniFilePath(const QString& programFolder);
 

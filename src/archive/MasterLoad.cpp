@@ -1,6 +1,7 @@
 #include "archive/MasterLoad.h"
 
 #include "data/Connections.h"
+#include "data/DatabaseCheck.h"
 #include "data/FolderServer.h"
 #include "data/MasterWork.h"
 #include "data/Session.h"
@@ -108,10 +109,22 @@ private:
     QString extractedData() const { return work_ + member_; }
     QString extractedLog() const { return work_ + base_ + logExtension; }
 
+    // Whoever wrote the archive also wrote the manifest the server checks, so the copy itself
+    // is looked into before the database it replaces is given up.
+    std::optional<QString> damage() const {
+        return data::checkDatabaseFile(platform::DriveMap::localPath(extractedData()),
+                                       data::programDatabaseKind(base_));
+    }
+
     ArchiveOutcome replaceDatabase() {
         if (data::IsLockedByOthers(base_, 0, QString()) == 1) {
             showError(prompter_, QStringLiteral("指定したデータベースは使用中です."),
                       MessageIcon::Information);
+            return ArchiveOutcome::Failed;
+        }
+        if (const auto problem = damage()) {
+            showError(prompter_, texts::invalidDatabase + QLatin1Char('\r') + *problem,
+                      MessageIcon::Warning);
             return ArchiveOutcome::Failed;
         }
         const QString target = master_ + member_;

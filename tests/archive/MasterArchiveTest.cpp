@@ -289,9 +289,12 @@ TEST(MasterArchive, AFailedLoadPutsTheOldDatabaseBackAndAttachesIt) {
     const Case cases[] = {
         {"the new pair cannot be attached",
          [](const Installation& installation) {
-             // A data file that does not match its log: the server refuses it like a damaged one.
+             // A sound data file that does not match its log: the server refuses to attach it.
+             const auto pair =
+                 databasePair(installation.server.home(), data::names::conversionMaster,
+                              data::DatabaseKind::ConversionMaster);
              const QByteArray archive =
-                 archiveOf({{QStringLiteral("C30R_RIBC変換マスター.MDF"), "not a database"},
+                 archiveOf({{QStringLiteral("C30R_RIBC変換マスター.MDF"), pair.first},
                             {QStringLiteral("C30R_RIBC変換マスター.ldf"), "ZTKLOG"}});
              test::writeFile(installation.floppy + QStringLiteral("/C30R_RIBC変換マスター.501"),
                              archive);
@@ -445,6 +448,54 @@ TEST(MasterArchive, ALockThatCannotBeTakenStopsBeforeAnythingChanges) {
     EXPECT_EQ(LoadMasterFromDisk(context, firstVolume), ArchiveOutcome::NotStarted);
     EXPECT_TRUE(data::masterConnection().isOpen());
     EXPECT_TRUE(data::DatabaseExists(data::names::conversionMaster));
+}
+
+TEST(MasterArchive, ALoadLooksIntoTheNewDatabaseBeforeGivingUpTheOldOne) {
+    struct Case {
+        const char* what;
+        data::DatabaseKind kind;
+        std::function<void(QFile&)> damage;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a page overwritten",
+         data::DatabaseKind::ConversionMaster,
+         [](QFile& file) {
+             file.seek(2 * 4096);
+             file.write(QByteArray(64, '\xFF'));
+         },
+         {}},
+        {"another kind of database",
+         data::DatabaseKind::Work,
+         {},
+         QStringLiteral("表 RIBC単位TBL がありません。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation installation;
+        ASSERT_TRUE(Installation::addUnit(QStringLiteral("式")));
+        const QStringList masterFilesBefore = installation.masterFiles();
+        const auto pair = databasePair(installation.server.home(), data::names::conversionMaster,
+                                       c.kind, c.damage);
+        test::writeFile(installation.floppy + QStringLiteral("/C30R_RIBC変換マスター.501"),
+                        archiveOf({{QStringLiteral("C30R_RIBC変換マスター.MDF"), pair.first},
+                                   {QStringLiteral("C30R_RIBC変換マスター.LDF"), pair.second}}));
+
+        DiskFeeder feeder;
+        EXPECT_EQ(LoadMasterFromDisk(Installation::context(feeder), firstVolume),
+                  ArchiveOutcome::Failed);
+        EXPECT_TRUE(feeder.last().startsWith(texts::invalidDatabase + QLatin1Char('\r')))
+            << feeder.last().toStdString();
+        EXPECT_TRUE(feeder.last().endsWith(c.reason)) << feeder.last().toStdString();
+        EXPECT_EQ(feeder.shown.last().icon, MessageIcon::Warning);
+        EXPECT_FALSE(feeder.texts()
+                         .join(QLatin1Char('\n'))
+                         .contains(QStringLiteral("上書きしてもよろしいですか")));
+        EXPECT_TRUE(data::DatabaseExists(data::names::conversionMaster));
+        EXPECT_EQ(Installation::unitCount(), 1);
+        EXPECT_EQ(installation.masterFiles(), masterFilesBefore);
+        EXPECT_TRUE(installation.workFiles().isEmpty());
+    }
 }
 
 TEST(MasterArchive, ALoadExtractsIntoAFolderOfItsOwn) {

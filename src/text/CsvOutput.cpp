@@ -73,7 +73,8 @@ CsvOutputOutcome OutputCsvList(const QString& typedPath, const QString& programF
                                     MessageIcon::Question, MessageAnswer::No))
         return CsvOutputOutcome::Stayed;
     if (exists) {
-        const FileError error = files::removeFile(path);
+        // The old file stays until the new list is complete; only whether it can go is tested.
+        const FileError error = files::writeError(path);
         if (error != FileError::None) {
             prompter.inform(platform::describe(error), MessageIcon::Error,
                             QStringLiteral("エラーメッセージ"));
@@ -94,7 +95,7 @@ CsvOutputOutcome OutputCsvList(const QString& typedPath, const QString& programF
 }
 
 bool CsvListFile::create(const QString& path) {
-    return files::openForWriting(path, file_) == FileError::None;
+    return files::openForReplacing(path, file_) == FileError::None;
 }
 
 bool CsvListFile::addLine(const QList<CsvField>& fields) {
@@ -103,9 +104,12 @@ bool CsvListFile::addLine(const QList<CsvField>& fields) {
 }
 
 bool CsvListFile::close() {
-    const bool flushed = file_.flush();
-    file_.close();
-    return flushed && file_.error() == QFileDevice::NoError;
+    return file_.commit();
+}
+
+void CsvListFile::abandon() {
+    file_.cancelWriting();
+    file_.commit();
 }
 
 QByteArray CsvListFile::encodeLine(const QList<CsvField>& fields) {
@@ -133,8 +137,11 @@ CsvWriteResult WriteCsvList(const QString& path, const QStringList& header, Prom
     QList<CsvField> headerFields;
     for (const QString& text : header)
         headerFields.append(CsvField{text});
-    const bool written = file.addLine(headerFields) && addLines(file);
-    return file.close() && written ? CsvWriteResult::Written : CsvWriteResult::Failed;
+    if (!file.addLine(headerFields) || !addLines(file)) {
+        file.abandon();
+        return CsvWriteResult::Failed;
+    }
+    return file.close() ? CsvWriteResult::Written : CsvWriteResult::Failed;
 }
 
 } // namespace zelbor::text

@@ -91,18 +91,19 @@ TEST_F(CsvOutputTest, BareNamesGoToTheProgramsDriveAndReplaceOnlyWhenAllowed) {
         EXPECT_EQ(script.shown.value(0).defaultAnswer, MessageAnswer::No);
     }
     {
-        // The old file goes before the writer runs; a writer that writes nothing keeps the
-        // window open without a message of its own.
+        // The old file stays while the writer runs: a writer that finds nothing to write keeps
+        // it, and the window open without a message of its own.
         ScriptedPrompter script;
         script.expect({overwrite, MessageAnswer::Yes});
         EXPECT_EQ(ok(QStringLiteral("LIST.CSV"), script, CsvWriteResult::NothingWritten),
                   CsvOutputOutcome::Stayed);
         EXPECT_EQ(written_, QStringLiteral("C:\\ZTK3\\LIST.CSV"));
-        EXPECT_FALSE(existedWhenWriting_);
+        EXPECT_TRUE(existedWhenWriting_);
+        EXPECT_EQ(test::readFile(target), "old");
     }
     ScriptedPrompter script;
-    script.expect(
-        {QStringLiteral("ＣＳＶ出力でエラー発生"), MessageAnswer::Ok, MessageIcon::Error});
+    script.expect({overwrite, MessageAnswer::Yes})
+        .expect({QStringLiteral("ＣＳＶ出力でエラー発生"), MessageAnswer::Ok, MessageIcon::Error});
     EXPECT_EQ(ok(QStringLiteral("C:\\ZTK3\\list.csv"), script, CsvWriteResult::Failed),
               CsvOutputOutcome::Failed);
 }
@@ -140,8 +141,11 @@ TEST_F(CsvOutputTest, AListFileThatCannotBeMadeIsReported) {
     EXPECT_EQ(WriteCsvList(QStringLiteral("C:\\ZTK3\\dir.csv"), {QStringLiteral("見出し")}, script,
                            [](CsvListFile&) { return true; }),
               CsvWriteResult::NothingWritten);
+}
 
-    // A list whose records fail to read keeps what was written.
+TEST_F(CsvOutputTest, AnOldListStaysUntilTheNewOneIsComplete) {
+    const QString target = driveC_ + QStringLiteral("/ZTK3/part.csv");
+    test::writeFile(target, "old");
     ScriptedPrompter quiet;
     EXPECT_EQ(WriteCsvList(QStringLiteral("C:\\ZTK3\\part.csv"), {QStringLiteral("見出し")}, quiet,
                            [](CsvListFile& file) {
@@ -149,7 +153,15 @@ TEST_F(CsvOutputTest, AListFileThatCannotBeMadeIsReported) {
                                return false;
                            }),
               CsvWriteResult::Failed);
-    EXPECT_EQ(test::readFile(driveC_ + QStringLiteral("/ZTK3/part.csv")),
+    EXPECT_EQ(test::readFile(target), "old");
+    EXPECT_EQ(QDir(driveC_ + QStringLiteral("/ZTK3")).entryList(QDir::Files),
+              QStringList{QStringLiteral("part.csv")});
+
+    EXPECT_EQ(
+        WriteCsvList(QStringLiteral("C:\\ZTK3\\part.csv"), {QStringLiteral("見出し")}, quiet,
+                     [](CsvListFile& file) { return file.addLine({{QStringLiteral("一行目")}}); }),
+        CsvWriteResult::Written);
+    EXPECT_EQ(test::readFile(target),
               platform::cp932::encode(QStringLiteral("\"見出し\"\r\n\"一行目\"\r\n")));
 }
 

@@ -7,7 +7,7 @@ namespace zelbor::app {
 void registerWindows(shell::ZelborMain& mainMenu) {
     // Working windows join here as they are built:
     //   mainMenu.setOpener(shell::MenuCommand::..., [](shell::ZelborMain& menu) { ... });
-    Q_UNUSED(mainMenu);
+    registerMasterWindows(mainMenu);
 }
 
 bool openImportWindow(shell::ZelborMain& mainMenu) {

@@ -36,6 +36,9 @@ QList<Command> mastersCommands();
 // one workbook) as user 1 would import them.
 bool importDemoMasters(CommandContext& context);
 
+// The command's help as `zelborctl COMMAND --help` prints it.
+QString commandHelp(const Command& command);
+
 // Parses `arguments` (after the command name) with the command's options and runs it.
 int runCommand(const Command& command, const QStringList& arguments, CommandContext& context);
 

@@ -15,8 +15,16 @@ void printOverview(QTextStream& out) {
                           "Commands:\n");
     for (const Command& command : commands())
         out << QStringLiteral("  %1%2\n").arg(command.name, -22).arg(command.summary);
-    out << QStringLiteral("\n'zelborctl COMMAND --help' describes one command.\n"
-                          "Exit codes: 0 success, 1 refused or failed, 2 usage.\n");
+    out << QStringLiteral(
+        "\n'zelborctl COMMAND --help' describes one command, 'zelborctl help --all'\n"
+        "every command. 'zelborctl --version' prints the product version.\n"
+        "Exit codes: 0 success, 1 refused or failed, 2 usage.\n");
+}
+
+void printAllCommands(QTextStream& out) {
+    for (const Command& command : commands())
+        out << QStringLiteral("zelborctl ") << command.name << QStringLiteral("\n")
+            << commandHelp(command) << QStringLiteral("\n");
 }
 
 // The longest command name that the arguments start with ("masters import" before "masters").
@@ -55,6 +63,14 @@ int main(int argc, char** argv) {
             return Usage;
         }
         zelbor::platform::setZtkHome(folder);
+    }
+    if (arguments == QStringList{QStringLiteral("--version")}) {
+        out << QStringLiteral("zelborctl ") << QCoreApplication::applicationVersion() << Qt::endl;
+        return Success;
+    }
+    if (arguments == QStringList{QStringLiteral("help"), QStringLiteral("--all")}) {
+        printAllCommands(out);
+        return Success;
     }
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
         arguments.first() == QLatin1String("-h") || arguments.first() == QLatin1String("help")) {

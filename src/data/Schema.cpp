@@ -286,6 +286,10 @@ QString conversionSearchIndexStatement() {
         "R3_分類コード)");
 }
 
+QString rowIdColumn() {
+    return QStringLiteral("rowid");
+}
+
 QStringList schemaStatements(DatabaseKind kind) {
     switch (kind) {
     case DatabaseKind::ConversionMaster:

@@ -39,6 +39,10 @@ QStringList schemaStatements(DatabaseKind kind);
 // existed get it when an import first needs it, so the statement creates it only when missing.
 QString conversionSearchIndexStatement();
 
+// The pseudo-column that numbers the rows of a table: statements that update the rows a join
+// found, or go through a table in steps, name rows by it.
+QString rowIdColumn();
+
 // Creates a database file with the kind's tables (and the rows every installation has).
 // False with a description when the file exists or cannot be written.
 bool createDatabaseFile(const QString& dataFile, DatabaseKind kind, QString* error = nullptr);

@@ -85,7 +85,12 @@ qint32 IsLockedByOthers(const QString& database, quint8 status, const QString& l
     QVariantList values{database};
     QString sql = QStringLiteral("SELECT COUNT(*) FROM LOCKTBL WHERE 使用DB = ? AND ");
     sql += statusClause(status, values);
-    if (!level.isEmpty()) {
+    if (!level.isEmpty() && status == lockstatus::nameMasterGroup) {
+        // The conversion editor's record names the master and a classification ("3,5"): it is
+        // in use too, or it could be deleted, linked or imported into under the editor.
+        sql += QStringLiteral("(編集階層 = ? OR (使用状況 = ? AND 編集階層 LIKE ?)) AND ");
+        values << level << lockstatus::editingConversions << level + QStringLiteral(",%");
+    } else if (!level.isEmpty()) {
         sql += QStringLiteral("編集階層 = ? AND ");
         values.append(level);
     }

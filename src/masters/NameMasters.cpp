@@ -9,6 +9,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <numeric>
 
 namespace zelbor::masters {
 namespace {
@@ -22,6 +23,16 @@ NameMaster nameMasterOf(const QSqlQuery& query) {
 
 const QString nameMasterColumns =
     QStringLiteral("SELECT R4_コード, R4_名称, R4_出力順, R4_区分 FROM 分類TBL");
+
+std::optional<std::optional<NameMaster>> firstNameMaster(const QString& condition,
+                                                         const QVariant& value) {
+    auto query = data::masterConnection().select(nameMasterColumns + condition, {value});
+    if (!query)
+        return std::nullopt;
+    if (!query->next())
+        return std::optional<NameMaster>();
+    return std::optional<NameMaster>(nameMasterOf(*query));
+}
 
 // Runs one update per prefix for both tables in one transaction; tells a database error.
 bool setClassification(qint16 masterCode, const QStringList& prefixes, qint16 classificationCode,
@@ -80,14 +91,12 @@ std::optional<QHash<qint16, NameMasterSize>> ReadNameMasterSizes() {
 }
 
 std::optional<std::optional<NameMaster>> FindNameMaster(const QString& name) {
-    auto query = data::masterConnection().select(
-        nameMasterColumns + QStringLiteral(" WHERE TRIM(R4_名称) = ? ORDER BY R4_コード"),
-        {text::TrimSpaces(name)});
-    if (!query)
-        return std::nullopt;
-    if (!query->next())
-        return std::optional<NameMaster>();
-    return std::optional<NameMaster>(nameMasterOf(*query));
+    return firstNameMaster(QStringLiteral(" WHERE TRIM(R4_名称) = ? ORDER BY R4_コード"),
+                           text::TrimSpaces(name));
+}
+
+std::optional<std::optional<NameMaster>> ReadNameMaster(qint16 code) {
+    return firstNameMaster(QStringLiteral(" WHERE R4_コード = ?"), code);
 }
 
 QString forbiddenNameMessage() {
@@ -217,6 +226,7 @@ std::optional<QList<Classification>> ReadClassifications() {
 
 ClassificationCheck CheckClassifications(const QList<Classification>& rows, Prompter& prompter) {
     ClassificationCheck check;
+    QList<int> given; // the index in `rows` of each row of check.rows
     for (int i = 0; i < rows.size(); ++i) {
         const bool blankName = text::TrimSpaces(rows[i].name).isEmpty();
         if (!rows[i].code && blankName)
@@ -228,19 +238,27 @@ ClassificationCheck CheckClassifications(const QList<Classification>& rows, Prom
             return check;
         }
         check.rows.append({rows[i].code, blankName ? QStringLiteral(" ") : rows[i].name});
+        given.append(i);
     }
-    std::stable_sort(
-        check.rows.begin(), check.rows.end(),
-        [](const Classification& a, const Classification& b) { return a.code < b.code; });
-    for (int i = 1; i < check.rows.size(); ++i) {
-        if (check.rows[i].code == check.rows[i - 1].code) {
-            prompter.inform(QStringLiteral("ｺｰﾄﾞ ") + QString::number(*check.rows[i].code) +
+    QList<int> order(check.rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return check.rows[a].code < check.rows[b].code; });
+    for (int i = 1; i < order.size(); ++i) {
+        const Classification& row = check.rows[order[i]];
+        if (row.code == check.rows[order[i - 1]].code) {
+            prompter.inform(QStringLiteral("ｺｰﾄﾞ ") + QString::number(*row.code) +
                                 QStringLiteral(" が重複しています。"),
                             MessageIcon::Warning);
-            check.failedRow = i;
+            check.failedRow = given[order[i]];
+            check.rows.clear();
             return check;
         }
     }
+    QList<Classification> sorted;
+    for (const int index : order)
+        sorted.append(check.rows[index]);
+    check.rows = sorted;
     check.ok = true;
     return check;
 }

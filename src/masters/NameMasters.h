@@ -39,6 +39,10 @@ std::optional<QHash<qint16, NameMasterSize>> ReadNameMasterSizes();
 // nullopt (with the error in masterConnection) when the query fails.
 std::optional<std::optional<NameMaster>> FindNameMaster(const QString& name);
 
+// The name master with that code: an empty optional when there is none; nullopt (with the error
+// in masterConnection) when the query fails.
+std::optional<std::optional<NameMaster>> ReadNameMaster(qint16 code);
+
 // "複合単価名称に ! " ... "上記の文字を含まない名前に変更して下さい。"
 QString forbiddenNameMessage();
 
@@ -98,7 +102,7 @@ std::optional<QList<Classification>> ReadClassifications();
 // and a blank name gets the name " "; rows are sorted by code and equal codes are refused.
 struct ClassificationCheck {
     bool ok = false;
-    int failedRow = -1;         // index into the rows given, or into `rows` for a repeated code
+    int failedRow = -1;         // index into the rows given (of a repeated code, the later row)
     QList<Classification> rows; // the rows with data, named and sorted, when ok
 };
 ClassificationCheck CheckClassifications(const QList<Classification>& rows, Prompter& prompter);

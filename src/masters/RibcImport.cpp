@@ -68,8 +68,9 @@ std::optional<qint16> newMasterCode(Prompter& prompter) {
     return qint16(query->next() ? text::NullToInt(query->value(0)) + 1 : 1);
 }
 
-std::optional<qint16> existingMasterCode(const QString& name, Prompter& prompter) {
-    const auto found = FindNameMaster(name);
+std::optional<qint16> existingMasterCode(const RibcImportRequest& request, Prompter& prompter) {
+    const auto found = request.masterCode ? ReadNameMaster(*request.masterCode)
+                                          : FindNameMaster(request.masterName);
     if (!found) {
         prompter.inform(databaseErrorText(data::masterConnection(), lineSeparator),
                         MessageIcon::Error);
@@ -350,7 +351,7 @@ RibcImportResult ImportRibcFile(const RibcImportRequest& request, Prompter& prom
     result.outcome = RibcImportOutcome::Refused;
     const auto code = request.mode == RibcImportMode::NewMaster
                           ? newMasterCode(prompter)
-                          : existingMasterCode(request.masterName, prompter);
+                          : existingMasterCode(request, prompter);
     if (!code)
         return result;
     result.masterCode = *code;

@@ -3,6 +3,7 @@
 #include "platform/Interaction.h"
 
 #include <QString>
+#include <optional>
 
 // Importing a RIBC composite unit-price code table (CSV or workbook) into a name master: a new
 // one, or an existing one overwritten. Every record writes a 名称TBL row (the code with its
@@ -17,13 +18,19 @@ struct RibcImportRequest {
     RibcImportMode mode = RibcImportMode::NewMaster;
     QString masterName;     // the new master's name as typed, or the existing master chosen
     bool keepNames = false; // ExistingMaster: codes already there keep their names and rows
+    // ExistingMaster chosen from a list: the master is this code, whatever its name is now.
+    std::optional<qint16> masterCode;
 
     static RibcImportRequest intoNewMaster(const QString& filePath, const QString& name) {
-        return {filePath, RibcImportMode::NewMaster, name, false};
+        return {filePath, RibcImportMode::NewMaster, name, false, std::nullopt};
     }
     static RibcImportRequest intoExistingMaster(const QString& filePath, const QString& name,
                                                 bool keepNames) {
-        return {filePath, RibcImportMode::ExistingMaster, name, keepNames};
+        return {filePath, RibcImportMode::ExistingMaster, name, keepNames, std::nullopt};
+    }
+    static RibcImportRequest intoChosenMaster(const QString& filePath, qint16 code,
+                                              const QString& name, bool keepNames) {
+        return {filePath, RibcImportMode::ExistingMaster, name, keepNames, code};
     }
 };
 

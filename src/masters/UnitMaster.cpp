@@ -23,14 +23,19 @@ std::optional<QStringList> readTexts(data::Connection& connection, const QString
 } // namespace
 
 std::optional<UnitMasterLists> ReadUnitMaster() {
+    // Each read stops the load at once, so its errors stay for the caller's report.
     const auto quelmar =
         readTexts(data::hostManagementConnection(),
                   QStringLiteral("SELECT 単位名称 FROM Ｓ単位 ORDER BY 単位コード"));
+    if (!quelmar)
+        return std::nullopt;
     const auto ribc =
         readTexts(data::masterConnection(),
                   QStringLiteral("SELECT RIBC_単位名 FROM RIBC単位TBL ORDER BY コード"));
+    if (!ribc)
+        return std::nullopt;
     const auto units = data::UnitMap::load(data::masterConnection());
-    if (!quelmar || !ribc || !units)
+    if (!units)
         return std::nullopt;
     UnitMasterLists lists{{}, *quelmar, *ribc};
     for (const auto& [quelmarUnit, ribcUnit] : units->pairs())

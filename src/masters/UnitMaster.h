@@ -21,7 +21,8 @@ struct UnitMasterLists {
     QStringList ribcChoices;    // RIBC単位TBL
 };
 
-// What the unit master window loads; nullopt when a query fails.
+// What the unit master window loads; nullopt when a query fails, its errors left on the
+// connection it ran on (hostManagementConnection or masterConnection).
 std::optional<UnitMasterLists> ReadUnitMaster();
 
 // The check before the list is saved: a row with one side blank is refused with its message.

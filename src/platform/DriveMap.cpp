@@ -265,6 +265,29 @@ QString DriveMap::localPath(const QString& windowsPath) {
     return resolve(windowsPath).local;
 }
 
+QString DriveMap::windowsPath(const QString& nativePath) {
+    const QFileInfo info(nativePath);
+    const QString canonicalFolder = info.isDir()
+                                        ? info.canonicalFilePath()
+                                        : QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (canonicalFolder.isEmpty())
+        return {};
+    const QString target =
+        info.isDir() ? canonicalFolder : canonicalFolder + QLatin1Char('/') + info.fileName();
+    for (const DriveInfo& drive : drives()) {
+        const QString root =
+            QFileInfo(localPath(QString(drive.letter) + QStringLiteral(":\\"))).canonicalFilePath();
+        if (root.isEmpty() || (target != root && !target.startsWith(root + QLatin1Char('/'))))
+            continue;
+        QString rest = target.mid(root.size());
+        rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        if (rest.isEmpty())
+            rest = QStringLiteral("\\");
+        return QString(drive.letter) + QLatin1Char(':') + rest;
+    }
+    return {};
+}
+
 bool DriveMap::mapDrive(QChar letter, const QString& localFolder, DriveType type) {
     const QString folder = dosdevicesFolder();
     QDir().mkpath(folder);

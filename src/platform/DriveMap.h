@@ -57,6 +57,11 @@ public:
     // Shorthand: the local path, or an empty text when it does not resolve.
     static QString localPath(const QString& windowsPath);
 
+    // The Windows form of a native path on a mapped drive ("C:\ZTK3\a.csv" for a file below
+    // the folder that plays C:), the first drive in letter order that holds it; an empty text
+    // when no drive does.
+    static QString windowsPath(const QString& nativePath);
+
     // Creates the link for a drive letter (or replaces it) and records its type.
     static bool mapDrive(QChar letter, const QString& localFolder, DriveType type);
     static bool setDriveFlags(QChar letter, bool writeProtected, bool notReady,

@@ -332,10 +332,6 @@ FileError writeAll(const QString& path, const QByteArray& contents) {
     return FileError::None;
 }
 
-FileError writeError(const QString& path) {
-    return replaceError(Target(path));
-}
-
 FileError openForReplacing(const QString& path, QSaveFile& file) {
     const Target target(path);
     if (const FileError error = replaceError(target); error != FileError::None)

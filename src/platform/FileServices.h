@@ -51,10 +51,6 @@ std::optional<qint64> freeSpace(const QString& path, FileError* error = nullptr)
 std::optional<QByteArray> readAll(const QString& path, FileError* error = nullptr);
 FileError writeAll(const QString& path, const QByteArray& contents);
 
-// Why a file could not be written anew at the path: the drive, a missing folder, a folder or a
-// read-only file in its place. None when it can be.
-FileError writeError(const QString& path);
-
 // Opens a file to be written piece by piece through a temporary file: the file at the path is
 // replaced only when `file.commit()` succeeds, so a failure on the way leaves what was there.
 // The drive rules of writeAll apply.

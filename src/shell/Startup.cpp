@@ -5,6 +5,7 @@
 #include "data/Session.h"
 #include "data/Users.h"
 #include "platform/Cp932.h"
+#include "platform/DriveMap.h"
 #include "platform/FileServices.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
@@ -82,6 +83,19 @@ QString IniFilePath(const QString& programFolder) {
     if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
         folder += folder.startsWith(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
     return folder + iniFileName;
+}
+
+QString LocateProgramFolder(const QString& executableFolder) {
+    if (files::isFile(IniFilePath(executableFolder)))
+        return executableFolder;
+    for (const platform::DriveInfo& drive : platform::DriveMap::drives()) {
+        if (drive.type != platform::DriveType::Fixed)
+            continue;
+        const QString folder = QString(drive.letter) + QStringLiteral(":\\ZTK3\\UN\\SYSTEM");
+        if (files::isDirectory(folder))
+            return folder;
+    }
+    return executableFolder;
 }
 
 int EnsureIniFile(const QString& programFolder, Prompter& prompter) {

@@ -15,6 +15,12 @@ inline const QString iniFileName = QStringLiteral("Zelbor.ini");
 // "Zelbor.ini" in the program's folder (Windows form or native).
 QString IniFilePath(const QString& programFolder);
 
+// Where "Zelbor.ini" lives: beside the executable when it is there (a copy of the program that
+// carries its own, as the host installs it); otherwise the installation's program folder
+// "\ZTK3\UN\SYSTEM" on the first fixed drive that holds one (a program installed by the package,
+// whose own folder is the system's); otherwise the executable's folder.
+QString LocateProgramFolder(const QString& executableFolder);
+
 // 0 when "Zelbor.ini" exists in the folder or was created; 1 after showing why it could not be.
 int EnsureIniFile(const QString& programFolder, Prompter& prompter);
 

@@ -72,15 +72,9 @@ CsvOutputOutcome OutputCsvList(const QString& typedPath, const QString& programF
     if (exists && !prompter.confirm(QStringLiteral("このﾌｧｲﾙは存在します。上書きしますか"),
                                     MessageIcon::Question, MessageAnswer::No))
         return CsvOutputOutcome::Stayed;
-    if (exists) {
-        // The old file stays until the new list is complete; only whether it can go is tested.
-        const FileError error = files::writeError(path);
-        if (error != FileError::None) {
-            prompter.inform(platform::describe(error), MessageIcon::Error,
-                            QStringLiteral("エラーメッセージ"));
-            return CsvOutputOutcome::Stayed;
-        }
-    } else if (deviceState == 1) {
+    // The file to replace stays until the writer has lines for it: a list with nothing to
+    // write must not cost the user the old one.
+    if (!exists && deviceState == 1) {
         prompter.inform(QStringLiteral("ﾄﾞﾗｲﾌﾞを読み取れません。ﾃﾞﾊﾞｲｽが正しく動作しているか、"
                                        "ｲﾝｽﾄｰﾙされているかなどを確認してください。"));
         return CsvOutputOutcome::Stayed;

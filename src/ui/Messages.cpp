@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace zelbor::ui {
 
@@ -54,6 +55,14 @@ QString displayText(const QString& text) {
     return lines;
 }
 
+// A window kept above all others (the master reference window) would hide a box that is not.
+bool anyTopmostWindowShown() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+}
+
 } // namespace
 
 MessageAnswer MessageBoxPrompter::ask(const Message& message) {
@@ -62,6 +71,8 @@ MessageAnswer MessageBoxPrompter::ask(const Message& message) {
     box.setTextFormat(Qt::PlainText);
     box.setText(displayText(message.text));
     box.setIcon(boxIcon(message.icon));
+    if (anyTopmostWindowShown())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
 
     const QList<ButtonDefinition> definitions = buttonsOf(message.buttons);
     QList<QPushButton*> buttons;

@@ -9,6 +9,7 @@
 #include "text/PathUtil.h"
 #include "text/TextUtil.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <array>
@@ -281,6 +282,14 @@ bool templateOpened(xls::XlsTemplateWriter& writer, Prompter& prompter) {
     return false;
 }
 
+// Every later output is made from the template, so it must never be written over.
+bool isTemplate(const QString& path) {
+    const QFileInfo output(platform::DriveMap::localPath(path));
+    const QFileInfo templateFile(platform::DriveMap::localPath(ExchangeTemplatePath()));
+    return output.exists() && templateFile.exists() &&
+           output.canonicalFilePath() == templateFile.canonicalFilePath();
+}
+
 } // namespace
 
 QString DefaultExchangeWorkbookPath(const QString& workDatabase) {
@@ -304,6 +313,12 @@ bool ExportExchangeWorkbook(const QString& path, Prompter& prompter, const Progr
 }
 
 bool WriteExchangeWorkbook(const QString& path, Prompter& prompter, const Progress& progress) {
+    if (isTemplate(path)) {
+        prompter.inform(QStringLiteral("内訳書交換書式のﾃﾝﾌﾟﾚｰﾄﾌｧｲﾙには出力できません。"
+                                       "出力ﾌｧｲﾙ名を変更して下さい。"),
+                        MessageIcon::Error);
+        return false;
+    }
     if (platform::files::isFile(path) &&
         prompter.ask(
             {QStringLiteral("既に") + path + QStringLiteral("は存在します。上書きしますか？"),

@@ -89,6 +89,9 @@ TEST(Locks, TakeReleaseAndTestFollowTheProtocol) {
         {2, lockstatus::nameMasterGroup, QStringLiteral("5"), 1},
         {2, lockstatus::nameMasterGroup, QStringLiteral("6"), 0},
         {1, lockstatus::nameMasterGroup, QStringLiteral("7,12"), 1},
+        {1, lockstatus::nameMasterGroup, QStringLiteral("7"), 1}, // one classification of 7
+        {1, lockstatus::nameMasterGroup, QStringLiteral("1"), 0},
+        {1, lockstatus::fillingNameMaster, QStringLiteral("7"), 0},
         {1, 70, QString(), 0},
         {1, lockstatus::editingConversions, QString(), 1},
         {1, lockstatus::saveOrLoadGroup, QString(), 0},

@@ -102,8 +102,8 @@ TEST_F(AssignCodes, PriorityThenLastCodeAndUnmatchedRowsKeepTheirNames) {
         // only an entry of a master not chosen
         {QString(), QStringLiteral("0"), kept, keptUnit},
         {QStringLiteral("D-1"), QStringLiteral("1"), QStringLiteral("巾木"), QStringLiteral("ｍ")},
-        // an entry with blank specification keys does not reach another specification
-        {QString(), QStringLiteral("0"), kept, keptUnit},
+        // the entry without a specification, met by the row above, reaches this one too
+        {QStringLiteral("D-1"), QStringLiteral("1"), QStringLiteral("巾木"), QStringLiteral("ｍ")},
         // empty name keys meet only entries whose name keys are all empty
         {QStringLiteral("E-1"), QStringLiteral("1"), QString(), QString()},
         {QString(), QStringLiteral("0"), kept, keptUnit},
@@ -122,16 +122,32 @@ TEST_F(AssignCodes, NothingChangesWithoutEntriesOfTheChosenMasters) {
     EXPECT_EQ(results().value(0).value(0), QString());
 }
 
-TEST_F(AssignCodes, TheMasterSideIsReachedThroughTheJoinedKeyIndex) {
+TEST_F(AssignCodes, BothJoinsGoThroughTheirIndexes) {
     data::Connection& work = data::workConnection();
     ASSERT_TRUE(data::masterConnection().execute(data::conversionSearchIndexStatement()));
     ASSERT_TRUE(work.attachDatabase(data::names::conversionMaster));
-    auto plan = work.select(
-        QStringLiteral("EXPLAIN QUERY PLAN ") + import::codeAssignmentStatement(2), {1, 100, 1, 2});
-    ASSERT_TRUE(plan.has_value());
-    QStringList steps;
-    while (plan->next())
-        steps.append(plan->value(3).toString());
-    EXPECT_TRUE(steps.filter(QStringLiteral("SEARCH t USING INDEX 変換TBL_検索用")).size() == 1)
-        << steps.join(QLatin1Char('\n')).toStdString();
+    for (const QString& statement : import::participantTableStatements())
+        ASSERT_TRUE(work.execute(statement));
+    auto plan = [&](const QString& statement, const QVariantList& values) {
+        auto query = work.select(QStringLiteral("EXPLAIN QUERY PLAN ") + statement, values);
+        EXPECT_TRUE(query.has_value());
+        QStringList steps;
+        while (query && query->next())
+            steps.append(query->value(3).toString());
+        return steps.join(QLatin1Char('\n')).toStdString();
+    };
+    // The entries that take part: each distinct key triple of the work rows looks up the
+    // master's entries by all three joined keys.
+    const std::string participants = plan(import::participantStatement(2), {1, 2});
+    EXPECT_NE(participants.find("SEARCH t USING INDEX 変換TBL_検索用 (<expr>=? AND <expr>=? AND "
+                                "R3_QUELMAR単位2=?)"),
+              std::string::npos)
+        << participants;
+    // Their reach: every work row of a range looks up the entries of its name.
+    const std::string update = plan(import::codeAssignmentStatement(), {1, 100});
+    EXPECT_NE(update.find("SEARCH p USING INDEX 割当候補_名称 (name_key=?)"), std::string::npos)
+        << update;
+    EXPECT_NE(update.find("SEARCH r USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)"),
+              std::string::npos)
+        << update;
 }

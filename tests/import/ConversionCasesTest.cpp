@@ -7,8 +7,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-// Every folder of tests/import/cases is one conversion: a project, options, and the rows of
-// 変換ワークTBL expected (format in tests/import/cases/README.md).
+// Every folder of tests/import/cases is one conversion: a project, options, the name masters to
+// assign codes from, and the rows of 変換ワークTBL expected (format in
+// tests/import/cases/README.md).
 using namespace zelbor;
 
 namespace {
@@ -24,8 +25,10 @@ std::vector<std::string> caseNames() {
     return names;
 }
 
-QString readCaseFile(const QString& folder, const char* name) {
+QString readCaseFile(const QString& folder, const char* name, bool required = true) {
     QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    if (!required && !file.exists())
+        return {};
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     return QString::fromUtf8(file.readAll());
 }
@@ -79,6 +82,28 @@ Options parseOptions(const QString& text) {
     return options;
 }
 
+// Fills the name masters and their 変換TBL entries; the codes of the masters in list order.
+QList<qint16> addMasters(test::ImportServer& server, const QString& masters) {
+    QList<qint16> chosen;
+    for (const QString& line : meaningfulLines(masters)) {
+        const QStringList fields = line.split(QStringLiteral(" | "));
+        const QStringList head = fields.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const qint16 master = qint16(head.value(1).toInt());
+        if (head.value(0) == QLatin1String("master")) {
+            chosen.append(master);
+            server.addMaster(master, head.value(2), int(chosen.size()));
+            continue;
+        }
+        EXPECT_EQ(head.value(0), QStringLiteral("entry")) << line.toStdString();
+        auto text = [&](qsizetype i) {
+            return fields.value(i).replace(space, QStringLiteral(" "));
+        };
+        server.addConversion(master, head.value(2),
+                             {text(1), text(2), text(3), text(4), text(5), text(6), text(7)});
+    }
+    return chosen;
+}
+
 QString keyText(const QStringList& row) {
     const int level = row[0].toInt();
     QStringList path;
@@ -93,7 +118,7 @@ class ConversionCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ConversionCase, WritesTheExpectedWorkRows) {
     const QString folder = casesFolder + QLatin1Char('/') + QString::fromStdString(GetParam());
-    const Options options = parseOptions(readCaseFile(folder, "options"));
+    const Options options = parseOptions(readCaseFile(folder, "options", false));
     QStringList expected = meaningfulLines(readCaseFile(folder, "expected"));
     ASSERT_FALSE(expected.isEmpty());
     ASSERT_TRUE(expected.first().startsWith(QLatin1String("columns:")));
@@ -109,15 +134,13 @@ TEST_P(ConversionCase, WritesTheExpectedWorkRows) {
     const auto tree = test::parseProject(readCaseFile(folder, "project"), &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     server.addProject(QStringLiteral("案件"), tree);
+    const QList<qint16> chosen = addMasters(server, readCaseFile(folder, "masters", false));
     const import::WorkDatabase work = server.createWork(QStringLiteral("ケース"));
 
     test::ScriptedPrompter prompter;
     const import::ConversionOutcome outcome =
-        import::convertProject({data::session().projectDatabase(QStringLiteral("案件")),
-                                work.name,
-                                {},
-                                options.quantitySet,
-                                options.rounding},
+        import::convertProject({data::session().projectDatabase(QStringLiteral("案件")), work.name,
+                                chosen, options.quantitySet, options.rounding},
                                prompter, Progress{});
     EXPECT_TRUE(outcome.ok);
 

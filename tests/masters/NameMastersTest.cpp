@@ -129,7 +129,10 @@ TEST_F(NameMasters, ClassificationListIsCheckedThenSavedWhole) {
          1},
         {{{7, QStringLiteral("基礎")}, {std::nullopt, QStringLiteral(" ")}, {7, QString()}},
          QStringLiteral("ｺｰﾄﾞ 7 が重複しています。"),
-         1},
+         2},
+        {{{9, QStringLiteral("基礎")}, {7, QStringLiteral("躯体")}, {9, QStringLiteral("外構")}},
+         QStringLiteral("ｺｰﾄﾞ 9 が重複しています。"),
+         2},
     };
     for (const Failure& f : failures) {
         test::ScriptedPrompter prompter;

@@ -40,6 +40,17 @@ TEST(DriveMap, ResolvesDrivesSharesAndNativePathsWithoutRegardToCase) {
               FileError::DeviceUnavailable);
 }
 
+TEST(DriveMap, NativePathsOnAMappedDriveHaveAWindowsForm) {
+    test::TempHome home;
+    const QString c = home.mapDrive(QLatin1Char('C'));
+    home.makeFolder(QStringLiteral("drives/c/ZTK3/UN"));
+    EXPECT_EQ(DriveMap::windowsPath(c + QStringLiteral("/ZTK3/UN/list.csv")),
+              QStringLiteral("C:\\ZTK3\\UN\\list.csv"));
+    EXPECT_EQ(DriveMap::windowsPath(c + QStringLiteral("/ZTK3")), QStringLiteral("C:\\ZTK3"));
+    EXPECT_EQ(DriveMap::windowsPath(c), QStringLiteral("C:\\"));
+    EXPECT_EQ(DriveMap::windowsPath(home.path() + QStringLiteral("/elsewhere.csv")), QString());
+}
+
 TEST(DriveMap, DrivesComeInLetterOrderWithTheirTypes) {
     test::TempHome home;
     home.mapDrive(QLatin1Char('D'));

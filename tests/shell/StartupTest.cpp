@@ -7,6 +7,7 @@
 #include "platform/Cp932.h"
 #include "platform/SettingsStore.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace zelbor;
@@ -111,6 +112,15 @@ TEST_F(Startup, CreatesTheIniFileAndReadsTheHostVersionFromIt) {
                      .matchPrefix = true});
     EXPECT_EQ(Main(QStringLiteral("C:\\no\\such\\folder"), QString(), services),
               StartupTarget::End);
+}
+
+TEST_F(Startup, ProgramFolderIsBesideTheProgramOrTheInstallations) {
+    const QString installed = server.home().path() + QStringLiteral("/usr/lib/zelbor");
+    ASSERT_TRUE(QDir().mkpath(installed));
+    EXPECT_EQ(LocateProgramFolder(installed), programFolder);
+
+    test::writeFile(installed + QStringLiteral("/Zelbor.ini"), "[Version]\r\nVer=0\r\n");
+    EXPECT_EQ(LocateProgramFolder(installed), installed);
 }
 
 TEST_F(Startup, ServerDataFolderFromTheHostsTemporaryFile) {

@@ -91,8 +91,8 @@ TEST_F(CsvOutputTest, BareNamesGoToTheProgramsDriveAndReplaceOnlyWhenAllowed) {
         EXPECT_EQ(script.shown.value(0).defaultAnswer, MessageAnswer::No);
     }
     {
-        // The old file stays while the writer runs: a writer that finds nothing to write keeps
-        // it, and the window open without a message of its own.
+        // The old file stays for the writer to replace; one that writes nothing keeps the
+        // window open without a message of its own, and the old file with it.
         ScriptedPrompter script;
         script.expect({overwrite, MessageAnswer::Yes});
         EXPECT_EQ(ok(QStringLiteral("LIST.CSV"), script, CsvWriteResult::NothingWritten),
@@ -108,19 +108,20 @@ TEST_F(CsvOutputTest, BareNamesGoToTheProgramsDriveAndReplaceOnlyWhenAllowed) {
               CsvOutputOutcome::Failed);
 }
 
-TEST_F(CsvOutputTest, AFileThatCannotBeRemovedIsReported) {
+TEST_F(CsvOutputTest, AFileThatCannotBeReplacedIsReportedAndKept) {
     const QString target = driveC_ + QStringLiteral("/ZTK3/list.csv");
     test::writeFile(target, "old");
     QFile::setPermissions(target, QFile::ReadOwner);
     ScriptedPrompter script;
     script.expect({overwrite, MessageAnswer::Yes})
-        .expect({platform::describe(platform::FileError::AccessDenied),
-                 MessageAnswer::Ok,
-                 MessageIcon::Error,
-                 {},
-                 QStringLiteral("エラーメッセージ")});
-    EXPECT_EQ(ok(QStringLiteral("list"), script), CsvOutputOutcome::Stayed);
-    EXPECT_TRUE(written_.isEmpty());
+        .expect({QStringLiteral("出力ファイル名不正"), MessageAnswer::Ok, MessageIcon::None});
+    EXPECT_EQ(OutputCsvList(QStringLiteral("list"), programFolder, script,
+                            [&](const QString& path) {
+                                return WriteCsvList(path, {QStringLiteral("見出し")}, script,
+                                                    [](CsvListFile&) { return true; });
+                            }),
+              CsvOutputOutcome::Stayed);
+    EXPECT_EQ(test::readFile(target), "old");
 }
 
 TEST(CsvListFile, QuotesValuesAndDoublesQuotationMarks) {

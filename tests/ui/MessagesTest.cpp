@@ -23,6 +23,7 @@ struct Shown {
     QStringList buttons;
     QString defaultButton;
     Qt::CursorShape cursor = Qt::BitmapCursor;
+    bool onTop = false;
 };
 
 // Asks through the real message box and, once it is up, notes what it shows and answers it.
@@ -39,6 +40,7 @@ MessageAnswer askAndAct(const Message& message, Action action, Shown& shown) {
         for (QAbstractButton* button : box->buttons())
             shown.buttons.append(button->text());
         shown.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        shown.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         shown.cursor = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
                                                       : Qt::BitmapCursor;
         switch (action) {
@@ -180,6 +182,20 @@ TEST(MessageBoxPrompter, ShowsTheNormalPointerWhileWaitingForAnAnswer) {
     EXPECT_EQ(shown.cursor, Qt::ArrowCursor);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+}
+
+TEST(MessageBoxPrompter, StaysAboveAWindowKeptOnTop) {
+    Shown plain;
+    askAndAct({QStringLiteral("確認")}, Action::Enter, plain);
+    EXPECT_FALSE(plain.onTop);
+
+    QWidget topmost(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    topmost.show();
+    Shown shown;
+    askAndAct({QStringLiteral("別紙明細があるため、RIBCｺｰﾄﾞをセットできません"),
+               MessageIcon::Warning, MessageButtons::Ok, MessageAnswer::Ok, QStringLiteral("確認")},
+              Action::Enter, shown);
+    EXPECT_TRUE(shown.onTop);
 }
 
 TEST(Messages, AnOverrideTakesTheMessagesWhileItLives) {

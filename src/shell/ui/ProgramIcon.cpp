@@ -5,12 +5,10 @@
 
 namespace zelbor::shell {
 
-namespace {
-
-QPixmap drawIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+QImage programIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 32.0, size / 32.0);
     painter.setPen(QPen(QColor(0x1F, 0x3A, 0x68), 1.2));
@@ -25,15 +23,14 @@ QPixmap drawIcon(int size) {
     for (qreal y = 13.5; y < 29; y += 4)
         painter.drawLine(QPointF(6, y), QPointF(27, y));
     painter.drawLine(QPointF(19, 9.1), QPointF(19, 28.9));
-    return pixmap;
+    painter.end();
+    return image;
 }
-
-} // namespace
 
 QIcon programIcon() {
     QIcon icon;
     for (int size : {16, 32, 48})
-        icon.addPixmap(drawIcon(size));
+        icon.addPixmap(QPixmap::fromImage(programIconImage(size)));
     return icon;
 }
 

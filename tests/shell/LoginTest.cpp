@@ -17,9 +17,9 @@ TEST(LockClearingButton, NeedsTheServerAndItsShareButNotTheProgramsDatabases) {
     // A server without the program's databases: not on the server, no files to attach.
     ASSERT_TRUE(data::DetachDatabase(data::names::managementMaster));
     for (const char* extension : {".MDF", ".LDF"})
-        ASSERT_TRUE(QFile::remove(server.root() +
-                                  QStringLiteral("/ZTK3SVUN/UN/RIBC/MST/C30R_RIBC管理情報マスター") +
-                                  QLatin1String(extension)));
+        ASSERT_TRUE(QFile::remove(
+            server.root() + QStringLiteral("/ZTK3SVUN/UN/RIBC/MST/C30R_RIBC管理情報マスター") +
+            QLatin1String(extension)));
     LoginInput input;
     input.versionIndex = 0;
     input.serverText = QStringLiteral("(local)");

@@ -1,5 +1,6 @@
 // Opens each window of the program against a demo installation, offscreen, and saves a PNG of
 // each for review: zelbor_screenshots DEMO_HOME OUTPUT_FOLDER
+#include "MasterWindows.h"
 #include "data/Session.h"
 #include "platform/Home.h"
 #include "shell/Startup.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
         folder.setAttribute(Qt::WA_DeleteOnClose, false);
         shooter.save(folder, QStringLiteral("folder"));
     }
+    screenshots::shootMasterWindows(
+        [&shooter](QWidget& window, const QString& name) { shooter.save(window, name); });
     mainMenu.close();
     return shooter.failed || prompter.count > 0 ? 1 : 0;
 }

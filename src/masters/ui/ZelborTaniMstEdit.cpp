@@ -36,6 +36,7 @@ ZelborTaniMstEdit::ZelborTaniMstEdit(QWidget* parent)
     grid_->setColumnHeader(ribcColumn, QStringLiteral("RIBC    単位名称"));
     for (const int column : {quelmarColumn, ribcColumn})
         grid_->setColumnWidth(column, 9.5);
+    grid_->setColumnHeaderLines(2);
     setCentralWidget(grid_);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));

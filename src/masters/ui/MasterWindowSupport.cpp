@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
@@ -16,6 +18,17 @@ QMenuBar* addMenuBar(QWidget& dialog) {
     if (dialog.layout())
         dialog.layout()->setMenuBar(bar);
     return bar;
+}
+
+Progress barOnFirstStep(QProgressBar* bar, const Progress& progress) {
+    bar->hide();
+    Progress shown = progress;
+    shown.bar = [bar = QPointer<QProgressBar>(bar), progress](int value, int maximum) {
+        if (bar && bar->isHidden())
+            bar->show();
+        progress.setValue(value, maximum);
+    };
+    return shown;
 }
 
 int gridWidth(const ui::SpreadGrid& grid) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/Interaction.h"
+
 #include <QColor>
 
 class QMenuBar;
+class QProgressBar;
 class QWidget;
 
 namespace zelbor::ui {
@@ -19,6 +22,11 @@ inline QColor readOnlyRowColor() {
 
 // A menu bar at the top of a dialog's layout, as a window with menus has it.
 QMenuBar* addMenuBar(QWidget& dialog);
+
+// A window's progress bar that stays hidden until the operation reports its first step, so
+// what refuses the work before it starts shows over the window as it was. Use it in place of
+// the progress of a ui::ProgressDisplay on the same bar, made after it.
+Progress barOnFirstStep(QProgressBar* bar, const Progress& progress);
 
 // The width a grid needs to show its row header, every column that is not hidden and a
 // vertical scroll bar.

@@ -5,6 +5,7 @@
 #include "data/Users.h"
 #include "masters/MasterLocks.h"
 #include "masters/RibcImport.h"
+#include "masters/ui/MasterWindowSupport.h"
 #include "platform/DriveMap.h"
 #include "text/TextUtil.h"
 #include "ui/BusyCursor.h"
@@ -12,6 +13,7 @@
 #include "ui/ProgressDisplay.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -36,12 +38,15 @@ QRadioButton* option(const char* name, const QString& text) {
     return button;
 }
 
-// The root of the drive the program is installed on: the host's drive, which it shares.
+// The root of the drive that holds the program's folder, where the file dialog starts; the
+// host's drive when no drive holds the program.
 QString programDriveRoot() {
-    const QString top = data::session().hostTopPath;
-    if (top.size() < 2 || top[1] != QLatin1Char(':'))
+    QString folder = platform::DriveMap::windowsPath(QCoreApplication::applicationDirPath());
+    if (folder.isEmpty())
+        folder = data::session().hostTopPath;
+    if (folder.size() < 2 || folder[1] != QLatin1Char(':'))
         return {};
-    return platform::DriveMap::localPath(top.left(2) + QStringLiteral("\\"));
+    return platform::DriveMap::localPath(folder.left(2) + QStringLiteral("\\"));
 }
 
 } // namespace
@@ -153,19 +158,19 @@ void ZelborConvMstMain::chooseMode() {
     Frame8_->setEnabled(existing);
 }
 
+// The file chosen goes into the box in Windows form when a drive holds it.
 void ZelborConvMstMain::browse() {
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("CSVﾌｧｲﾙ､EXCELﾌｧｲﾙ(*.csv *.xls)"));
+    QFileDialog dialog(this, QString(), programDriveRoot(),
+                       QStringLiteral("CSVﾌｧｲﾙ､EXCELﾌｧｲﾙ(*.csv *.xls)"));
+    dialog.setObjectName(QStringLiteral("CommonDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ReadOnly);
-    const QString root = programDriveRoot();
-    if (!root.isEmpty())
-        dialog.setDirectory(root);
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString chosen = dialog.selectedFiles().value(0);
-    if (!chosen.isEmpty())
-        ImText1_->setText(chosen);
+    const QString chosen = dialog.selectedFiles().constFirst();
+    const QString windowsForm = platform::DriveMap::windowsPath(chosen);
+    ImText1_->setText(windowsForm.isEmpty() ? chosen : windowsForm);
 }
 
 void ZelborConvMstMain::runImport() {
@@ -182,7 +187,8 @@ void ZelborConvMstMain::runImport() {
     {
         ui::BusyCursor busy;
         ui::ProgressDisplay display(PgBar_);
-        result = ImportRibcFile(request, ui::messages(), display.progress());
+        result =
+            ImportRibcFile(request, ui::messages(), barOnFirstStep(PgBar_, display.progress()));
     }
     importLockHeld_ = importLockHeld_ || !result.lockReleased;
     if (result.closesWindow())

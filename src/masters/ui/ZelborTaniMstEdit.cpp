@@ -9,6 +9,7 @@
 #include "ui/Messages.h"
 #include "ui/RowEditMenu.h"
 #include "ui/SpreadGrid.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -61,6 +62,7 @@ ZelborTaniMstEdit* ZelborTaniMstEdit::Display() {
         window->close();
         return nullptr;
     }
+    ui::centerOnScreen(*window);
     window->show();
     return window;
 }

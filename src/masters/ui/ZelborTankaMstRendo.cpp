@@ -5,6 +5,7 @@
 #include "data/Users.h"
 #include "masters/MasterLinkage.h"
 #include "masters/MasterLocks.h"
+#include "masters/ui/MasterWindowSupport.h"
 #include "ui/BusyCursor.h"
 #include "ui/Controls.h"
 #include "ui/Messages.h"
@@ -96,8 +97,8 @@ void ZelborTankaMstRendo::link() {
     {
         ui::BusyCursor busy;
         ui::ProgressDisplay display(ProgressBar1_);
-        result =
-            LinkNameMasters(chosen(Combo1_), chosen(Combo2_), ui::messages(), display.progress());
+        result = LinkNameMasters(chosen(Combo1_), chosen(Combo2_), ui::messages(),
+                                 barOnFirstStep(ProgressBar1_, display.progress()));
     }
     linkLocksHeld_ = linkLocksHeld_ || !result.lockReleased;
     if (result.closesWindow())

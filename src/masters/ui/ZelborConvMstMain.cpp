@@ -3,7 +3,6 @@
 #include "data/Connections.h"
 #include "data/Session.h"
 #include "data/Users.h"
-#include "masters/MasterLocks.h"
 #include "masters/RibcImport.h"
 #include "masters/ui/MasterWindowSupport.h"
 #include "platform/DriveMap.h"
@@ -51,7 +50,8 @@ QString programDriveRoot() {
 
 } // namespace
 
-ZelborConvMstMain::ZelborConvMstMain(QWidget* parent) : QDialog(parent) {
+ZelborConvMstMain::ZelborConvMstMain(QWidget* parent)
+    : QDialog(parent), record_(data::names::conversionMaster) {
     setObjectName(QStringLiteral("ZelborConvMstMain"));
     setWindowTitle(QStringLiteral("RIBC複合単価ﾌｧｲﾙ取込"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -103,15 +103,6 @@ ZelborConvMstMain::ZelborConvMstMain(QWidget* parent) : QDialog(parent) {
     PgBar_->setSizePolicy(keepPlace);
     PgBar_->hide();
 
-    auto* Command3 = new QPushButton(QStringLiteral("OK"));
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setDefault(true);
-    connect(Command3, &QPushButton::clicked, this, &ZelborConvMstMain::runImport);
-    auto* Command4 = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-    Command4->setObjectName(QStringLiteral("Command4"));
-    Command4->setAutoDefault(false);
-    connect(Command4, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
@@ -124,13 +115,8 @@ ZelborConvMstMain::ZelborConvMstMain(QWidget* parent) : QDialog(parent) {
     layout->addWidget(new QLabel(QStringLiteral("複合単価名称ﾏｽﾀｰ")));
     layout->addWidget(Frame7);
     layout->addWidget(PgBar_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Command3);
-    buttons->addWidget(Command4);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(*this, "Command3", "Command4", [this] { runImport(); }).row);
 
-    TakeWindowLock(data::names::conversionMaster, ui::messages());
     const auto masters = ReadNameMasters(NameMasterOrder::Code);
     if (masters) {
         masters_ = *masters;
@@ -190,24 +176,14 @@ void ZelborConvMstMain::runImport() {
         result =
             ImportRibcFile(request, ui::messages(), barOnFirstStep(PgBar_, display.progress()));
     }
-    importLockHeld_ = importLockHeld_ || !result.lockReleased;
+    record_.keepIfUnreleased(data::lockstatus::fillingNameMaster, result.lockReleased);
     if (result.closesWindow())
         accept();
 }
 
 void ZelborConvMstMain::done(int result) {
-    unload();
+    record_.release();
     QDialog::done(result);
-}
-
-// Everything the window holds is given back, also a record whose release failed before.
-void ZelborConvMstMain::unload() {
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    if (importLockHeld_)
-        ReleaseNameMasterLock(data::lockstatus::fillingNameMaster, ui::messages());
-    ReleaseWindowLock(data::names::conversionMaster, ui::messages());
 }
 
 } // namespace zelbor::masters

@@ -1,11 +1,11 @@
 // Writes the exchange workbook of a work database of about 60,000 records and compares the time
 // with FreeXL reading the written workbook back.
+#include "FreeXlReader.h"
 #include "data/Connections.h"
 #include "data/Provisioning.h"
 #include "data/Session.h"
 #include "platform/DriveMap.h"
 #include "platform/Home.h"
-#include "platform/xls/XlsReader.h"
 #include "work/ExchangeWorkbook.h"
 
 #include <QCoreApplication>
@@ -140,7 +140,7 @@ int generateRecords() {
 
 // Reads every cell; returns how many rows hold a value in column A.
 int readBack(const QString& path) {
-    platform::xls::XlsReader reader;
+    test::FreeXlReader reader;
     if (!reader.open(path).ok())
         return -1;
     int rows = 0;

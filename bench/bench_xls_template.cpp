@@ -1,6 +1,6 @@
 // Fills the exchange-workbook template with 30,000 rows of 39 columns and compares the time
 // with FreeXL reading the result and, where installed, LibreOffice converting the same sheet.
-#include "platform/xls/XlsReader.h"
+#include "FreeXlReader.h"
 #include "platform/xls/XlsTemplateWriter.h"
 
 #include <QCoreApplication>
@@ -84,7 +84,7 @@ bool writeWorkbook(const std::vector<Value>& values, const QString& templatePath
 
 // Reads every cell; returns how many hold a value.
 qint64 readWorkbook(const QString& path) {
-    XlsReader reader;
+    zelbor::test::FreeXlReader reader;
     if (!reader.open(path).ok())
         return -1;
     qint64 values = 0;

@@ -277,11 +277,11 @@ QList<Command> mastersCommands() {
          QStringLiteral("List the name masters with their row counts."), declareServerOptions,
          listMasters},
         {QStringLiteral("masters import"),
-         QStringLiteral("Import a RIBC code table (.csv or .xls) into a name master."),
+         QStringLiteral("Import a RIBC code table (.csv, .xls or .xlsx) into a name master."),
          [](QCommandLineParser& parser) {
              declareUser(parser);
              parser.addPositionalArgument(QStringLiteral("FILE"),
-                                          QStringLiteral("The code table (.csv or .xls)."));
+                                          QStringLiteral("The code table (.csv, .xls or .xlsx)."));
              parser.addOption({QStringLiteral("new"),
                                QStringLiteral("Create a new name master of that name."),
                                QStringLiteral("NAME")});

@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 #include "platform/FileServices.h"
 #include "platform/xls/XlsReader.h"
+#include "platform/xls/XlsxReader.h"
 
 namespace zelbor::masters {
 namespace {
@@ -31,7 +32,7 @@ int countLines(const QString& text) {
 // row before the first one whose column B holds nothing; columns A to I are the nine fields.
 class RibcWorkbookReader : public RibcRecordSource {
 public:
-    explicit RibcWorkbookReader(std::unique_ptr<platform::xls::XlsReader> workbook)
+    explicit RibcWorkbookReader(std::unique_ptr<platform::xls::WorkbookReader> workbook)
         : workbook_(std::move(workbook)) {
         int row = firstRecordRow;
         while (!text(row, 1).isEmpty())
@@ -58,7 +59,7 @@ private:
         return workbook_->cellText(row, column).value_or(QString());
     }
 
-    std::unique_ptr<platform::xls::XlsReader> workbook_;
+    std::unique_ptr<platform::xls::WorkbookReader> workbook_;
     int row_ = firstRecordRow;
     int endRow_ = firstRecordRow;
 };
@@ -70,13 +71,19 @@ OpenedRibcFile cannotOpen(const QString& message, MessageIcon icon) {
     return opened;
 }
 
-OpenedRibcFile openWorkbook(const QString& path) {
-    auto workbook = std::make_unique<platform::xls::XlsReader>();
+// A workbook that is no workbook at all is told as no code table; one the reader knows but
+// cannot read (encrypted, an old format, a chart first) also says why.
+OpenedRibcFile openWorkbook(const QString& path,
+                            std::unique_ptr<platform::xls::WorkbookReader> workbook) {
+    using platform::xls::WorkbookError;
     const platform::xls::WorkbookStatus status = workbook->open(path);
-    if (status.error == platform::xls::WorkbookError::FileError)
+    if (status.error == WorkbookError::FileError)
         return cannotOpen(path + u'\r' + platform::describe(status.fileError), MessageIcon::Error);
-    if (!status.ok())
+    if (status.error == WorkbookError::NotAWorkbook)
         return cannotOpen(notACodeTableMessage, MessageIcon::Warning);
+    if (!status.ok())
+        return cannotOpen(notACodeTableMessage + u'\r' + platform::xls::describe(status),
+                          MessageIcon::Warning);
     OpenedRibcFile opened;
     opened.source = std::make_unique<RibcWorkbookReader>(std::move(workbook));
     return opened;
@@ -179,6 +186,8 @@ RibcFileKind ribcFileKindOf(const QString& path) {
         return RibcFileKind::Csv;
     if (ending == QLatin1String("xls"))
         return RibcFileKind::Workbook;
+    if (path.right(4).toLower() == QLatin1String("xlsx"))
+        return RibcFileKind::OpenXmlWorkbook;
     return RibcFileKind::Other;
 }
 
@@ -187,7 +196,9 @@ OpenedRibcFile OpenRibcFile(const QString& path) {
     case RibcFileKind::Csv:
         return openCsv(path);
     case RibcFileKind::Workbook:
-        return openWorkbook(path);
+        return openWorkbook(path, std::make_unique<platform::xls::XlsReader>());
+    case RibcFileKind::OpenXmlWorkbook:
+        return openWorkbook(path, std::make_unique<platform::xls::XlsxReader>());
     case RibcFileKind::Other:
         break;
     }

@@ -9,7 +9,7 @@
 
 // Readers of RIBC composite unit-price code tables: nine text fields a record (1 ignored, 2 the
 // 69-character code, 3–5 detail names, 6–8 specification names, 9 the RIBC unit), from a CSV
-// file or from the first sheet of a workbook.
+// file or from the first sheet of a workbook (.xls, or .xlsx beyond what the host reads).
 namespace zelbor::masters {
 
 inline constexpr int ribcFieldCount = 9;
@@ -57,10 +57,13 @@ private:
     int records_ = 0;
 };
 
-enum class RibcFileKind { Csv, Workbook, Other };
+enum class RibcFileKind { Csv, Workbook, OpenXmlWorkbook, Other };
 
-// By the last three characters of the name, without regard to case.
+// By the ending of the name, without regard to case: "csv", "xls" or "xlsx".
 RibcFileKind ribcFileKindOf(const QString& path);
+
+// The file dialog's filter for code tables (Qt's form).
+inline const QString ribcFileFilter = QStringLiteral("CSVﾌｧｲﾙ､EXCELﾌｧｲﾙ(*.csv *.xls *.xlsx)");
 
 inline const QString notACodeTableMessage =
     QStringLiteral("選択したﾌｧｲﾙはRIBCの複合単価ｺｰﾄﾞTBLではありません。");

@@ -1,6 +1,7 @@
 #include "masters/RibcImport.h"
 
 #include "MastersFixture.h"
+#include "WorkbookFixtures.h"
 #include "data/Users.h"
 #include "masters/NameMasters.h"
 #include "masters/RibcRecords.h"
@@ -13,6 +14,17 @@ using test::ribcCode;
 namespace {
 
 const QString prefix = QStringLiteral("01010100100001");
+
+// The rows one name master holds, in a fixed order.
+const QString namesOfMaster =
+    QStringLiteral("SELECT R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, R2_摘要名称1, "
+                   "R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード FROM 名称TBL "
+                   "WHERE R2_分類コード = ? ORDER BY 1");
+const QString conversionsOfMaster = QStringLiteral(
+    "SELECT R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, R3_QUELMAR摘要1, "
+    "R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, R3_QUELMAR部位名2, R3_QUELMAR名称12, "
+    "R3_QUELMAR名称22, R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, "
+    "R3_RIBCコード, R3_グループコード FROM 変換TBL WHERE R3_分類コード = ? ORDER BY 15, 2, 3");
 
 class RibcImport : public test::MastersTest {
 protected:
@@ -138,7 +150,7 @@ TEST_F(RibcImport, RequestChecksComeFirstAndChangeNothing) {
     const Case cases[] = {
         {RibcImportRequest::intoNewMaster(QStringLiteral("  "), QStringLiteral("新")),
          QStringLiteral("RIBC複合単価名称ﾌｧｲﾙ名を入力して下さい。")},
-        {RibcImportRequest::intoNewMaster(QStringLiteral("codes.xlsx"), QStringLiteral("新")),
+        {RibcImportRequest::intoNewMaster(QStringLiteral("codes.xlsm"), QStringLiteral("新")),
          QStringLiteral("拡張子が.csvか.xlsのファイル名を入力して下さい。")},
         {RibcImportRequest::intoExistingMaster(csv, QStringLiteral(" "), false),
          QStringLiteral("既存の複合単価名称を選択して下さい。")},
@@ -354,19 +366,44 @@ TEST_F(RibcImport, WorkbookAndCsvFillTheSameRows) {
         importNew(test::fixturePath(QStringLiteral("ribc-codes-small.xls")), QStringLiteral("XLS"))
             .outcome,
         RibcImportOutcome::Completed);
-    const QString names = QStringLiteral(
-        "SELECT R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, R2_摘要名称1, "
-        "R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード FROM 名称TBL "
-        "WHERE R2_分類コード = ? ORDER BY 1");
-    const QString conversions = QStringLiteral(
-        "SELECT R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, R3_QUELMAR摘要1, "
-        "R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, R3_QUELMAR部位名2, R3_QUELMAR名称12, "
-        "R3_QUELMAR名称22, R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, "
-        "R3_RIBCコード, R3_グループコード FROM 変換TBL WHERE R3_分類コード = ? ORDER BY 15, 2, 3");
+    const QString names = namesOfMaster;
+    const QString conversions = conversionsOfMaster;
     EXPECT_EQ(rows(names, {1}).size(), 32);
     EXPECT_EQ(rows(names, {1}), rows(names, {2}));
     EXPECT_EQ(rows(conversions, {1}).size(), 33);
     EXPECT_EQ(rows(conversions, {1}), rows(conversions, {2}));
+}
+
+// Code tables as spreadsheets save them (long names, rich text, formulas, dates, merged and
+// hidden rows) import what the spreadsheet shows, whichever program wrote them and as .xlsx.
+TEST_F(RibcImport, EverySpreadsheetsTableImportsTheSameRows) {
+    const QStringList tables = test::richCodeTables();
+    for (int i = 0; i < tables.size(); ++i) {
+        const RibcImportResult result =
+            importNew(test::fixturePath(tables[i]), QStringLiteral("表%1").arg(i + 1));
+        ASSERT_EQ(result.outcome, RibcImportOutcome::Completed) << tables[i].toStdString();
+        EXPECT_EQ(result.records, 11) << tables[i].toStdString();
+    }
+    for (int code = 2; code <= tables.size(); ++code) {
+        EXPECT_EQ(rows(namesOfMaster, {code}), rows(namesOfMaster, {1})) << code;
+        EXPECT_EQ(rows(conversionsOfMaster, {code}), rows(conversionsOfMaster, {1})) << code;
+    }
+    const auto column = [&](const char* select, const char* token) {
+        return rows(QString::fromUtf8(select) +
+                        QStringLiteral(" FROM 名称TBL WHERE R2_分類コード = 1 AND "
+                                       "R2_RIBCコード LIKE ?"),
+                    {QStringLiteral("%") + QLatin1String(token) + u'%'});
+    };
+    EXPECT_EQ(column("SELECT LENGTH(R2_細目名称1), LENGTH(R2_摘要名称1)", "LONGWIDE"),
+              QStringList{QStringLiteral("4440|9000")});
+    EXPECT_EQ(column("SELECT R2_細目名称1", "RICH"), QStringList{QStringLiteral("異形鉄筋 SD345")});
+    EXPECT_EQ(
+        column("SELECT R2_細目名称1 || '|' || R2_摘要名称1 || '|' || R2_摘要名称2", "FORMULA"),
+        QStringList{QStringLiteral("型枠|0.3|0.333333333333333")});
+    EXPECT_EQ(column("SELECT R2_細目名称2 || '|' || R2_細目名称3", "DATES"),
+              QStringList{QStringLiteral("2024/04/01|2024/04/01 09:30:15")});
+    EXPECT_EQ(column("SELECT R2_細目名称2 || '|' || R2_細目名称3", "MERGED"),
+              QStringList{QStringLiteral("|")});
 }
 
 TEST_F(RibcImport, WorkbookWithoutRecordsOrNotAWorkbookEndsCleanly) {

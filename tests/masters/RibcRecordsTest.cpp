@@ -1,6 +1,7 @@
 #include "masters/RibcRecords.h"
 
 #include "TempHome.h"
+#include "WorkbookFixtures.h"
 #include "platform/Cp932.h"
 
 #include <gtest/gtest.h>
@@ -116,11 +117,26 @@ TEST(RibcRecords, WorkbookGivesTheFirstSheetUpToTheFirstEmptyCodeAsTheCsvDoes) {
     EXPECT_EQ(empty.source->next(record), RibcRecordSource::Read::End);
 }
 
-TEST(RibcRecords, KindFollowsTheLastThreeCharactersInAnyCase) {
+TEST(RibcRecords, WorkbooksOfEverySpreadsheetGiveTheRecordsItShows) {
+    const QList<QStringList> shown = test::shownCells(test::richCodeTables().first());
+    QList<QStringList> expected;
+    for (qsizetype row = 1; row < shown.size() && !shown[row][1].isEmpty(); ++row)
+        expected.append(shown[row]);
+    ASSERT_EQ(expected.size(), 11);
+    for (const QString& table : test::richCodeTables()) {
+        int maximum = 0;
+        EXPECT_EQ(readFixture(table, &maximum), expected) << table.toStdString();
+        EXPECT_EQ(maximum, 12) << table.toStdString();
+    }
+}
+
+TEST(RibcRecords, KindFollowsTheEndingInAnyCase) {
     EXPECT_EQ(ribcFileKindOf(QStringLiteral("C:\\a\\codes.CSV")), RibcFileKind::Csv);
     EXPECT_EQ(ribcFileKindOf(QStringLiteral("codes.Csv")), RibcFileKind::Csv);
     EXPECT_EQ(ribcFileKindOf(QStringLiteral("codes.xLs")), RibcFileKind::Workbook);
-    EXPECT_EQ(ribcFileKindOf(QStringLiteral("codes.xlsx")), RibcFileKind::Other);
+    EXPECT_EQ(ribcFileKindOf(QStringLiteral("codes.xlsx")), RibcFileKind::OpenXmlWorkbook);
+    EXPECT_EQ(ribcFileKindOf(QStringLiteral("codes.XLSX")), RibcFileKind::OpenXmlWorkbook);
+    EXPECT_EQ(ribcFileKindOf(QStringLiteral("codes.xlsm")), RibcFileKind::Other);
     EXPECT_EQ(ribcFileKindOf(QStringLiteral("codes.txt")), RibcFileKind::Other);
 }
 
@@ -133,12 +149,20 @@ TEST(RibcRecords, FilesThatCannotBeReadAreToldWhy) {
         QString message;
         MessageIcon icon;
     };
+    const QString textAsXlsx = home.path() + QStringLiteral("/text.xlsx");
+    test::writeFile(textAsXlsx, "1,2,3\r\n");
     const Case cases[] = {
         {home.path() + QStringLiteral("/none.csv"),
          home.path() + QStringLiteral("/none.csv\rファイルが見つかりません。"), MessageIcon::Error},
         {home.path() + QStringLiteral("/none.xls"),
          home.path() + QStringLiteral("/none.xls\rファイルが見つかりません。"), MessageIcon::Error},
         {text, notACodeTableMessage, MessageIcon::Warning},
+        {textAsXlsx, notACodeTableMessage, MessageIcon::Warning},
+        {test::fixturePath(QStringLiteral("xls/codes-rich-gnumeric-biff7.xls")),
+         notACodeTableMessage +
+             QStringLiteral("\r古い形式のブックは読めません。.xls (BIFF8) か .xlsx の形式で保存し"
+                            "直して下さい。 (BIFF5/BIFF7)"),
+         MessageIcon::Warning},
     };
     for (const Case& c : cases) {
         const OpenedRibcFile file = OpenRibcFile(c.path);

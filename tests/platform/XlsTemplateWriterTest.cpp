@@ -1,10 +1,11 @@
 #include "platform/xls/XlsTemplateWriter.h"
 
+#include "FreeXlReader.h"
 #include "TempHome.h"
 #include "platform/FileServices.h"
 #include "platform/xls/Biff.h"
+#include "platform/xls/CellText.h"
 #include "platform/xls/CompoundFile.h"
-#include "platform/xls/XlsReader.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -106,7 +107,7 @@ using Grid = QMap<QPair<int, int>, QString>;
 
 // Every value of the selected sheet as the reader shows it.
 Grid readGrid(const QString& path, int sheet = 0) {
-    XlsReader reader;
+    test::FreeXlReader reader;
     const WorkbookStatus status = reader.open(path);
     EXPECT_TRUE(status.ok()) << describe(status).toStdString();
     EXPECT_TRUE(reader.selectSheet(sheet).ok());
@@ -381,7 +382,7 @@ TEST(XlsTemplateWriter, WritesTheLastCellOfASheet) {
     ASSERT_TRUE(writer.setText(maxRows - 1, maxColumns - 1, QStringLiteral("末尾")).ok());
     ASSERT_TRUE(writer.setNumber(maxRows - 1, maxColumns - 2, 7).ok());
     ASSERT_TRUE(writer.save(output).ok());
-    XlsReader reader;
+    test::FreeXlReader reader;
     ASSERT_TRUE(reader.open(output).ok());
     EXPECT_EQ(reader.rowCount(), maxRows);
     EXPECT_EQ(reader.cellText(maxRows - 1, maxColumns - 1), QStringLiteral("末尾"));

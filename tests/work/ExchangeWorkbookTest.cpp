@@ -1,10 +1,10 @@
 #include "work/ExchangeWorkbook.h"
 
+#include "FreeXlReader.h"
 #include "WorkFixture.h"
 #include "platform/DriveMap.h"
 #include "platform/xls/Biff.h"
 #include "platform/xls/CompoundFile.h"
-#include "platform/xls/XlsReader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,6 @@
 
 using namespace zelbor;
 using namespace zelbor::test;
-using platform::xls::XlsReader;
 using ::testing::ElementsAreArray;
 
 namespace {
@@ -46,7 +45,7 @@ Row sheetRow(std::initializer_list<std::pair<const char*, const char*>> cells) {
 }
 
 QList<Row> readSheet(const QString& nativePath, int sheet = 0) {
-    XlsReader reader;
+    test::FreeXlReader reader;
     EXPECT_TRUE(reader.open(nativePath).ok());
     EXPECT_TRUE(reader.selectSheet(sheet).ok());
     QList<Row> rows;
@@ -330,7 +329,7 @@ TEST_F(ExchangeWorkbookTest, RefusesMoreRowsThanASheetHoldsBeforeWritingAny) {
     ScriptedPrompter script;
     script.expect(finished);
     ASSERT_TRUE(write(script));
-    XlsReader reader;
+    test::FreeXlReader reader;
     ASSERT_TRUE(reader.open(output()).ok());
     EXPECT_EQ(reader.rowCount(), platform::xls::maxRows);
     EXPECT_EQ(reader.cellText(platform::xls::maxRows - 1, column("Q")),

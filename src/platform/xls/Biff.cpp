@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace zelbor::platform::xls::biff {
 
@@ -19,6 +20,25 @@ std::optional<QList<Record>> splitRecords(QByteArrayView stream) {
         at += 4 + length;
     }
     return records;
+}
+
+bool RecordReader::next(Record& record) {
+    if (broken_ || at_ + 4 > stream_.size())
+        return false;
+    const quint16 length = readU16(stream_, at_ + 2);
+    if (at_ + 4 + length > stream_.size()) {
+        broken_ = true;
+        return false;
+    }
+    record = {readU16(stream_, at_), at_, stream_.sliced(at_ + 4, length)};
+    at_ += 4 + length;
+    return true;
+}
+
+std::optional<quint16> RecordReader::peekType() const {
+    if (broken_ || at_ + 4 > stream_.size() || at_ + 4 + readU16(stream_, at_ + 2) > stream_.size())
+        return std::nullopt;
+    return readU16(stream_, at_);
 }
 
 quint16 readU16(QByteArrayView data, qsizetype at) {
@@ -121,7 +141,7 @@ constexpr quint8 flagHighByte = 0x01;
 constexpr quint8 flagPhonetic = 0x04;
 constexpr quint8 flagRichText = 0x08;
 
-// Reads across the SST record and its CONTINUE records.
+// Reads across a record and the CONTINUE records after it.
 class SegmentReader {
 public:
     explicit SegmentReader(const QList<QByteArrayView>& segments) : segments_(segments) {}
@@ -139,11 +159,15 @@ public:
         return true;
     }
 
+    // A little-endian integer of 1, 2 or 4 bytes, which may straddle two segments.
     std::optional<quint32> readInteger(int size) {
-        QByteArray bytes;
-        if (!readBytes(size, &bytes))
-            return std::nullopt;
-        return size == 1 ? quint8(bytes[0]) : size == 2 ? readU16(bytes, 0) : readU32(bytes, 0);
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i) {
+            if (!ensureData())
+                return std::nullopt;
+            value |= quint32(quint8(current()[at_++])) << (8 * i);
+        }
+        return value;
     }
 
     // A string's characters; each CONTINUE they spill into starts with its own flags byte.
@@ -160,15 +184,24 @@ public:
                 return false;
             const QByteArrayView chars = current().sliced(at_, take * (wide ? 2 : 1));
             if (wide) {
-                for (qsizetype i = 0; i < take; ++i)
-                    text.append(QChar(readU16(chars, 2 * i)));
+                const qsizetype end = text.size();
+                text.resize(end + take);
+                qFromLittleEndian<char16_t>(chars.data(), take, text.data() + end);
             } else {
-                text.append(QString::fromLatin1(chars));
+                text.append(QLatin1String(chars));
             }
             at_ += chars.size();
             count -= take;
         }
         return true;
+    }
+
+    bool atEnd() {
+        while (available() == 0) {
+            if (!nextSegment())
+                return true;
+        }
+        return false;
     }
 
 private:
@@ -188,39 +221,92 @@ private:
     qsizetype at_ = 0;
 };
 
+// One string of the SST, or of a cell record with a two-byte length: length, flags, the
+// counts of the formatting runs and the phonetic data when the flags announce them, the
+// characters, the runs and the phonetic data. `runs` and `phonetic` may be null (passed over).
+bool readString(SegmentReader& reader, QString& text, QByteArray* runs, QByteArray* phonetic) {
+    const auto length = reader.readInteger(2);
+    const auto flags = reader.readInteger(1);
+    if (!length || !flags)
+        return false;
+    std::optional<quint32> runCount = 0;
+    std::optional<quint32> phoneticSize = 0;
+    if (*flags & flagRichText)
+        runCount = reader.readInteger(2);
+    if (*flags & flagPhonetic)
+        phoneticSize = reader.readInteger(4);
+    return runCount && phoneticSize &&
+           reader.readCharacters(*length, *flags & flagHighByte, text) &&
+           reader.readBytes(qsizetype(*runCount) * 4, runs) &&
+           reader.readBytes(*phoneticSize, phonetic);
+}
+
+// A string takes at least its length and flags.
+constexpr qsizetype smallestStringSize = 3;
+
 } // namespace
 
-std::optional<SharedStrings> parseSst(const QList<QByteArrayView>& segments) {
+namespace {
+
+// Reads the strings of an SST into `take`, their formatting runs and phonetic data only when
+// `keepFormatting` is set; nullopt when the table is damaged, else its count of references.
+std::optional<quint32> readSst(const QList<QByteArrayView>& segments, bool keepFormatting,
+                               const std::function<void(SstString&&)>& take) {
     if (segments.isEmpty() || segments.first().size() < 8)
         return std::nullopt;
-    SharedStrings sst;
-    sst.totalReferences = readU32(segments.first(), 0);
+    const quint32 totalReferences = readU32(segments.first(), 0);
     const quint32 unique = readU32(segments.first(), 4);
     SegmentReader reader(segments);
     if (!reader.readBytes(8, nullptr))
         return std::nullopt;
-    sst.strings.reserve(qMin<quint32>(unique, 1u << 20));
-    for (quint32 i = 0; i < unique; ++i) {
-        const auto length = reader.readInteger(2);
-        const auto flags = reader.readInteger(1);
-        if (!length || !flags)
-            return std::nullopt;
-        std::optional<quint32> runCount = 0;
-        std::optional<quint32> phoneticSize = 0;
-        if (*flags & flagRichText)
-            runCount = reader.readInteger(2);
-        if (*flags & flagPhonetic)
-            phoneticSize = reader.readInteger(4);
-        if (!runCount || !phoneticSize)
-            return std::nullopt;
+    for (quint32 i = 0; i < unique && !reader.atEnd(); ++i) {
         SstString string;
-        if (!reader.readCharacters(*length, *flags & flagHighByte, string.text) ||
-            !reader.readBytes(qsizetype(*runCount) * 4, &string.runs) ||
-            !reader.readBytes(*phoneticSize, &string.phonetic))
+        if (!readString(reader, string.text, keepFormatting ? &string.runs : nullptr,
+                        keepFormatting ? &string.phonetic : nullptr))
             return std::nullopt;
-        sst.strings.append(std::move(string));
+        take(std::move(string));
     }
+    return totalReferences;
+}
+
+// Room for the strings an SST declares, but never more than its bytes can hold.
+qsizetype sstCapacity(const QList<QByteArrayView>& segments) {
+    qsizetype bytes = 0;
+    for (QByteArrayView segment : segments)
+        bytes += segment.size();
+    const quint32 declared =
+        segments.isEmpty() || segments.first().size() < 8 ? 0 : readU32(segments.first(), 4);
+    return qMin<qsizetype>(declared, bytes / smallestStringSize);
+}
+
+} // namespace
+
+std::optional<SharedStrings> parseSst(const QList<QByteArrayView>& segments) {
+    SharedStrings sst;
+    sst.strings.reserve(sstCapacity(segments));
+    const std::optional<quint32> references =
+        readSst(segments, true, [&](SstString&& string) { sst.strings.append(std::move(string)); });
+    if (!references)
+        return std::nullopt;
+    sst.totalReferences = *references;
     return sst;
+}
+
+std::optional<QList<QString>> parseSstTexts(const QList<QByteArrayView>& segments) {
+    QList<QString> texts;
+    texts.reserve(sstCapacity(segments));
+    if (!readSst(segments, false,
+                 [&](SstString&& string) { texts.append(std::move(string.text)); }))
+        return std::nullopt;
+    return texts;
+}
+
+std::optional<QString> readUnicodeString(const QList<QByteArrayView>& segments) {
+    SegmentReader reader(segments);
+    QString text;
+    if (!readString(reader, text, nullptr, nullptr))
+        return std::nullopt;
+    return text;
 }
 
 namespace {

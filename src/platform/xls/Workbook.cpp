@@ -11,8 +11,15 @@ QString describe(WorkbookError error) {
         break;
     case WorkbookError::NotAWorkbook:
         return QStringLiteral("ブックの形式が正しくありません。");
-    case WorkbookError::Unsupported:
-        return QStringLiteral("この形式のブックは扱えません。");
+    case WorkbookError::Encrypted:
+        return QStringLiteral("パスワードで保護されたブックは読めません。");
+    case WorkbookError::OldFormat:
+        return QStringLiteral("古い形式のブックは読めません。.xls (BIFF8) か .xlsx の形式で保存し"
+                              "直して下さい。");
+    case WorkbookError::NotAWorksheet:
+        return QStringLiteral("グラフまたはマクロのシートで、セルを読めません。");
+    case WorkbookError::TooLarge:
+        return QStringLiteral("ファイルが大きすぎて読めません。");
     case WorkbookError::NoSuchSheet:
         return QStringLiteral("シートが見つかりません。");
     case WorkbookError::OutOfRange:

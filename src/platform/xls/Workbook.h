@@ -4,8 +4,8 @@
 
 #include <QString>
 
-// What the .xls reader and the template writer share: the limits of a BIFF8 sheet and how a
-// failure is reported.
+// What the workbook readers and the template writer share: the limits of a BIFF8 sheet and how
+// a failure is reported.
 namespace zelbor::platform::xls {
 
 inline constexpr int maxRows = 65536;
@@ -14,13 +14,16 @@ inline constexpr int maxTextLength = 32767;
 
 enum class WorkbookError {
     None,
-    FileError,    // the file could not be read or written; see WorkbookStatus::fileError
-    NotAWorkbook, // no compound file, no BIFF8 workbook stream, or broken records
-    Unsupported,  // an encrypted workbook, or one older than BIFF8
-    NoSuchSheet,  // no sheet of that name or index
-    OutOfRange,   // a cell beyond the 65,536 rows or 256 columns of a sheet
-    InvalidValue, // a text longer than a cell holds, a number a cell cannot hold, an unknown XF
-    CellIsAnchor, // the cell carries a shared formula, array or table other cells rely on
+    FileError,     // the file could not be read or written; see WorkbookStatus::fileError
+    NotAWorkbook,  // no compound file or zip package, no workbook in it, or damaged contents
+    Encrypted,     // protected by a password (FILEPASS, or an encrypted package)
+    OldFormat,     // a workbook older than BIFF8; the detail names its version
+    NotAWorksheet, // the sheet is a chart or macro sheet
+    TooLarge,      // a file or a part of it larger than a reader takes
+    NoSuchSheet,   // no sheet of that name or index
+    OutOfRange,    // a cell beyond the 65,536 rows or 256 columns of a sheet
+    InvalidValue,  // a text longer than a cell holds, a number a cell cannot hold, an unknown XF
+    CellIsAnchor,  // the cell carries a shared formula, array or table other cells rely on
 };
 
 struct WorkbookStatus {

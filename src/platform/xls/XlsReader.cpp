@@ -1,103 +1,316 @@
 #include "platform/xls/XlsReader.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <freexl.h>
+#include "platform/xls/CompoundFileReader.h"
+
+#include <QHash>
 
 namespace zelbor::platform::xls {
 
-XlsReader::~XlsReader() {
-    close();
+using biff::Record;
+using biff::RecordReader;
+namespace type = biff::type;
+
+namespace {
+
+constexpr quint16 specialFormulaResult = 0xFFFF;
+
+enum FormulaResult : quint8 { TextResult = 0, BooleanResult = 1, ErrorResult = 2, EmptyResult = 3 };
+
+WorkbookStatus notAWorkbook(const char* why) {
+    return WorkbookStatus::failure(WorkbookError::NotAWorkbook, QString::fromLatin1(why));
 }
+
+WorkbookStatus oldFormat(const char* version) {
+    return WorkbookStatus::failure(WorkbookError::OldFormat, QString::fromLatin1(version));
+}
+
+// BIFF2 to BIFF4 workbooks are plain files that start with their BOF record.
+const char* plainBiffVersion(QByteArrayView file) {
+    if (file.size() < 4 || biff::readU16(file, 2) > 16)
+        return nullptr;
+    switch (biff::readU16(file, 0)) {
+    case 0x0009:
+        return "BIFF2";
+    case 0x0209:
+        return "BIFF3";
+    case 0x0409:
+        return "BIFF4";
+    default:
+        return nullptr;
+    }
+}
+
+// A record with the CONTINUE records after it.
+QList<QByteArrayView> withContinues(QByteArrayView first, RecordReader& records) {
+    QList<QByteArrayView> segments{first};
+    Record next;
+    while (records.peekType() == type::Continue && records.next(next))
+        segments.append(next.data);
+    return segments;
+}
+
+} // namespace
 
 void XlsReader::close() {
-    if (handle_)
-        freexl_close(handle_);
-    handle_ = nullptr;
-    sheetNames_.clear();
-    rows_ = columns_ = 0;
+    stream_.clear();
+    file_.clear();
+    sheets_.clear();
+    forgetWorkbook();
 }
 
-WorkbookStatus XlsReader::open(const QString& path) {
+WorkbookStatus XlsReader::read(const QByteArray& file) {
     close();
-    const ResolvedPath resolved = DriveMap::resolve(path);
-    if (resolved.error != FileError::None)
-        return WorkbookStatus::fileFailure(resolved.error, path);
-    if (!QFileInfo(resolved.local).isFile())
-        return WorkbookStatus::fileFailure(FileError::NotFound, path);
-    const int opened = freexl_open(QFile::encodeName(resolved.local).constData(), &handle_);
-    if (opened != FREEXL_OK) {
+    if (const char* version = plainBiffVersion(file))
+        return oldFormat(version);
+    file_ = file;
+    const std::optional<CompoundFileReader> compound = CompoundFileReader::open(file_);
+    if (!compound)
+        return notAWorkbook("no compound file, or a damaged one");
+    switch (compound->readRootStream(u"Workbook", stream_)) {
+    case CompoundFileReader::Result::Found:
+        break;
+    case CompoundFileReader::Result::Damaged:
+        return notAWorkbook("damaged Workbook stream");
+    case CompoundFileReader::Result::Missing: {
+        QByteArray book;
+        if (compound->readRootStream(u"Book", book) != CompoundFileReader::Result::Missing)
+            return oldFormat("BIFF5/BIFF7");
+        return notAWorkbook("no Workbook stream");
+    }
+    }
+    WorkbookStatus status = readGlobals();
+    if (status.ok())
+        status = selectSheet(0);
+    if (!status.ok())
         close();
-        if (opened == FREEXL_FILE_NOT_FOUND)
-            return WorkbookStatus::fileFailure(FileError::AccessDenied, path);
-        return WorkbookStatus::failure(WorkbookError::NotAWorkbook,
-                                       path + QStringLiteral(" (FreeXL error %1)").arg(opened));
-    }
-    unsigned int info = 0;
-    if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-        info == FREEXL_BIFF_OBFUSCATED) {
-        close();
-        return WorkbookStatus::failure(WorkbookError::Unsupported, path);
-    }
-    unsigned int sheetCount = 0;
-    freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
-    for (unsigned int i = 0; i < sheetCount; ++i) {
-        const char* name = nullptr;
-        freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name);
-        sheetNames_.append(QString::fromUtf8(name));
-    }
-    if (sheetNames_.isEmpty()) {
-        close();
-        return WorkbookStatus::failure(WorkbookError::NotAWorkbook,
-                                       path + QStringLiteral(": no sheet"));
-    }
-    return selectSheet(0);
+    return status;
 }
 
-WorkbookStatus XlsReader::selectSheet(int index) {
-    rows_ = columns_ = 0;
-    if (!handle_ || index < 0 || index >= sheetNames_.size() ||
-        freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index)) != FREEXL_OK)
-        return WorkbookStatus::failure(WorkbookError::NoSuchSheet,
-                                       QStringLiteral("sheet %1").arg(index + 1));
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle_, &rows, &columns) == FREEXL_OK) {
-        rows_ = int(rows);
-        columns_ = columns;
+WorkbookStatus XlsReader::readGlobals() {
+    RecordReader records(stream_);
+    Record record;
+    if (!records.next(record) || record.type != type::Bof || record.data.size() < 4)
+        return notAWorkbook("no BOF");
+    if (biff::readU16(record.data, 0) == biff::biff5Version)
+        return oldFormat("BIFF5/BIFF7");
+    if (biff::readU16(record.data, 0) != biff::biff8Version ||
+        biff::readU16(record.data, 2) != biff::bofGlobals)
+        return notAWorkbook("no BIFF8 workbook globals");
+    QList<int> xfFormats;
+    QHash<int, NumberShape> formatShapes;
+    QList<QByteArrayView> sst;
+    bool ended = false;
+    while (!ended && records.next(record)) {
+        const QByteArrayView data = record.data;
+        switch (record.type) {
+        case type::Eof:
+            ended = true;
+            break;
+        case type::FilePass:
+            return WorkbookStatus::failure(WorkbookError::Encrypted, QString());
+        case type::DateMode:
+            dates1904_ = data.size() >= 2 && biff::readU16(data, 0) == 1;
+            break;
+        case type::Format:
+            if (data.size() >= 2) {
+                if (const auto code = biff::readUnicodeString({data.sliced(2)}))
+                    formatShapes.insert(biff::readU16(data, 0), shapeOfFormatCode(*code));
+            }
+            break;
+        case type::Xf:
+            if (data.size() >= 4)
+                xfFormats.append(biff::readU16(data, 2));
+            break;
+        case type::BoundSheet:
+            if (data.size() < 8)
+                return notAWorkbook("short BOUNDSHEET");
+            sheets_.append({biff::readU32(data, 0), quint8(data[5])});
+            sheetNames_.append(biff::readShortString(data, 6));
+            break;
+        case type::Sst:
+            sst = withContinues(data, records);
+            break;
+        default:
+            break;
+        }
     }
+    if (!ended)
+        return notAWorkbook("workbook globals without EOF");
+    if (!sst.isEmpty()) {
+        std::optional<QList<QString>> strings = biff::parseSstTexts(sst);
+        if (!strings)
+            return notAWorkbook("damaged shared-string table");
+        sharedStrings_ = std::move(*strings);
+    }
+    setNumberFormats(formatShapes, xfFormats);
+    if (sheets_.isEmpty())
+        return notAWorkbook("no sheet");
     return WorkbookStatus::success();
 }
 
-std::optional<QString> XlsReader::cellText(int row, int column) const {
-    if (!handle_ || row < 0 || row >= rows_ || column < 0 || column >= columns_)
-        return std::nullopt;
-    FreeXL_CellValue value;
-    if (freexl_get_cell_value(handle_, unsigned(row), static_cast<unsigned short>(column),
-                              &value) != FREEXL_OK)
-        return std::nullopt;
-    switch (value.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(value.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return generalNumberText(value.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_TIME:
-        return QString::fromUtf8(value.value.text_value);
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-        // FreeXL writes dates as yyyy-mm-dd; the host's spreadsheet shows yyyy/mm/dd.
-        return QString::fromUtf8(value.value.text_value).replace(u'-', u'/');
-    default:
-        return std::nullopt;
-    }
+WorkbookStatus XlsReader::selectSheet(int index) {
+    startSheet();
+    if (index < 0 || index >= sheets_.size())
+        return WorkbookStatus::failure(WorkbookError::NoSuchSheet,
+                                       QStringLiteral("sheet %1").arg(index + 1));
+    const Sheet& sheet = sheets_[index];
+    const QString name = sheetNames_[index];
+    if (sheet.kind != 0)
+        return WorkbookStatus::failure(WorkbookError::NotAWorksheet, name);
+    RecordReader records(stream_, sheet.position);
+    Record bof;
+    if (sheet.position >= quint32(stream_.size()) || !records.next(bof) || bof.type != type::Bof ||
+        bof.data.size() < 4)
+        return notAWorkbook("sheet position past its records");
+    const quint16 kind = biff::readU16(bof.data, 2);
+    if (kind == biff::bofChart || kind == biff::bofMacroSheet)
+        return WorkbookStatus::failure(WorkbookError::NotAWorksheet, name);
+    if (kind != biff::bofWorksheet)
+        return notAWorkbook("no worksheet at the sheet's position");
+    WorkbookStatus status = readCells(records);
+    if (status.ok() && !cells_.finish())
+        status = notAWorkbook("merged areas over one another");
+    if (!status.ok())
+        cells_.clear();
+    return status;
 }
 
-QString generalNumberText(double value) {
-    if (value == 0)
-        return QStringLiteral("0");
-    return QString::number(value, 'g', 15).toUpper();
+WorkbookStatus XlsReader::readCells(RecordReader& records) {
+    int depth = 1; // charts embedded in the sheet have substreams of their own
+    Record record;
+    while (records.next(record)) {
+        if (record.type == type::Bof) {
+            ++depth;
+        } else if (record.type == type::Eof) {
+            if (--depth == 0)
+                return WorkbookStatus::success();
+        } else if (depth == 1 && !readCell(record, records)) {
+            return notAWorkbook("damaged cell record");
+        }
+    }
+    return notAWorkbook(records.broken() ? "record past the end of the stream"
+                                         : "sheet without EOF");
+}
+
+bool XlsReader::readCell(const Record& record, RecordReader& records) {
+    const QByteArrayView data = record.data;
+    if (data.size() < 6) {
+        const bool isCell = record.type == type::Number || record.type == type::Rk ||
+                            record.type == type::MulRk || record.type == type::LabelSst ||
+                            record.type == type::Label || record.type == type::RString ||
+                            record.type == type::BoolErr || record.type == type::Blank ||
+                            record.type == type::MulBlank || record.type == type::Formula;
+        return !isCell;
+    }
+    const quint16 row = biff::readU16(data, 0);
+    const quint16 column = biff::readU16(data, 2);
+    const quint16 xf = biff::readU16(data, 4);
+    switch (record.type) {
+    case type::Number:
+        if (data.size() < 14)
+            return false;
+        cells_.addNumber(row, column, biff::readF64(data, 6), shapeOfStyle(xf));
+        break;
+    case type::Rk:
+        if (data.size() < 10)
+            return false;
+        cells_.addNumber(row, column, biff::decodeRk(biff::readU32(data, 6)), shapeOfStyle(xf));
+        break;
+    case type::MulRk:
+        for (qsizetype at = 4, i = 0; at + 6 <= data.size() - 2 && column + i <= 0xFFFF;
+             at += 6, ++i)
+            cells_.addNumber(row, quint16(column + i), biff::decodeRk(biff::readU32(data, at + 2)),
+                             shapeOfStyle(biff::readU16(data, at)));
+        break;
+    case type::LabelSst: {
+        if (data.size() < 10)
+            return false;
+        const quint32 index = biff::readU32(data, 6);
+        if (index >= quint32(sharedStrings_.size()))
+            return false;
+        cells_.addSharedText(row, column, index);
+        break;
+    }
+    case type::Label:
+    case type::RString: {
+        const std::optional<QString> text =
+            biff::readUnicodeString(withContinues(data.sliced(6), records));
+        if (!text)
+            return false;
+        cells_.addText(row, column, *text);
+        break;
+    }
+    case type::BoolErr:
+        if (data.size() < 8)
+            return false;
+        cells_.addText(row, column,
+                       data[7] ? errorText(quint8(data[6])) : booleanText(data[6] != 0));
+        break;
+    case type::Blank:
+        cells_.addBlank(row, column);
+        break;
+    case type::MulBlank:
+        if (const qsizetype count = (data.size() - 6) / 2; count > 0)
+            cells_.addBlank(row, quint16(qMin<qsizetype>(column + count - 1, 0xFFFF)));
+        break;
+    case type::Formula:
+        return readFormula(record, records);
+    case type::MergedCells:
+        for (qsizetype at = 2, i = 0; i < biff::readU16(data, 0) && at + 8 <= data.size();
+             at += 8, ++i)
+            cells_.addMerge({biff::readU16(data, at), biff::readU16(data, at + 2),
+                             biff::readU16(data, at + 4), biff::readU16(data, at + 6)});
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// A formula shows its last result: a number, or a special value whose kind its result field
+// names; a text result follows in a STRING record (after the shared-formula, array or table
+// record the formula may own).
+bool XlsReader::readFormula(const Record& record, RecordReader& records) {
+    const QByteArrayView data = record.data;
+    if (data.size() < 20)
+        return false;
+    const quint16 row = biff::readU16(data, 0);
+    const quint16 column = biff::readU16(data, 2);
+    if (biff::readU16(data, 12) != specialFormulaResult) {
+        cells_.addNumber(row, column, biff::readF64(data, 6), shapeOfStyle(biff::readU16(data, 4)));
+        return true;
+    }
+    switch (quint8(data[6])) {
+    case TextResult: {
+        Record owned;
+        while (records.peekType() == type::ShrFmla || records.peekType() == type::Array ||
+               records.peekType() == type::Table)
+            records.next(owned);
+        QString text;
+        Record string;
+        if (records.peekType() == type::String && records.next(string)) {
+            const std::optional<QString> result =
+                biff::readUnicodeString(withContinues(string.data, records));
+            if (!result)
+                return false;
+            text = *result;
+        }
+        cells_.addText(row, column, text);
+        break;
+    }
+    case BooleanResult:
+        cells_.addText(row, column, booleanText(data[8] != 0));
+        break;
+    case ErrorResult:
+        cells_.addText(row, column, errorText(quint8(data[8])));
+        break;
+    case EmptyResult:
+        cells_.addText(row, column, QString());
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 } // namespace zelbor::platform::xls

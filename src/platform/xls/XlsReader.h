@@ -1,45 +1,37 @@
 #pragma once
 
-#include "platform/xls/Workbook.h"
-
-#include <QStringList>
-#include <optional>
+#include "platform/xls/Biff.h"
+#include "platform/xls/WorkbookReader.h"
 
 namespace zelbor::platform::xls {
 
-// Reads an .xls workbook through FreeXL. Cell values come as the text a spreadsheet shows
-// for them: numbers in the General format ("100", "1.5"), dates as "yyyy/mm/dd".
-// Rows and columns count from 0.
-class XlsReader {
+// Reads .xls workbooks of the BIFF8 format (the Workbook stream of a compound file): cells of
+// every kind, the shared strings, the cached results of formulas, dates by the number formats,
+// merged areas. Encrypted workbooks, older formats (BIFF2 to BIFF7) and chart or macro sheets
+// are refused with their own errors.
+class XlsReader : public WorkbookReader {
 public:
-    XlsReader() = default;
-    ~XlsReader();
-    XlsReader(const XlsReader&) = delete;
-    XlsReader& operator=(const XlsReader&) = delete;
+    ~XlsReader() override = default;
 
-    // Opens the workbook at a Windows-form or native path and selects its first sheet.
-    WorkbookStatus open(const QString& path);
-    void close();
-
-    QStringList sheetNames() const { return sheetNames_; }
-    WorkbookStatus selectSheet(int index);
-
-    // The selected sheet's extent: one past its last row and column that hold a cell.
-    int rowCount() const { return rows_; }
-    int columnCount() const { return columns_; }
-
-    // nullopt when the cell holds no value (no cell, or a blank one); an empty text is a value.
-    std::optional<QString> cellText(int row, int column) const;
+    using WorkbookReader::open;
+    WorkbookStatus read(const QByteArray& file) override;
+    void close() override;
+    WorkbookStatus selectSheet(int index) override;
 
 private:
-    const void* handle_ = nullptr;
-    QStringList sheetNames_;
-    int rows_ = 0;
-    int columns_ = 0;
-};
+    struct Sheet {
+        quint32 position; // of its BOF in the stream
+        quint8 kind;      // 0 worksheet, 1 macro sheet, 2 chart
+    };
 
-// A number as the General format shows it: up to 15 significant digits, no trailing zeros,
-// an exponent ("1E+20") only for very large or small magnitudes.
-QString generalNumberText(double value);
+    WorkbookStatus readGlobals();
+    WorkbookStatus readCells(biff::RecordReader& records);
+    bool readCell(const biff::Record& record, biff::RecordReader& records);
+    bool readFormula(const biff::Record& record, biff::RecordReader& records);
+
+    QByteArray file_; // kept: the stream may share its bytes
+    QByteArray stream_;
+    QList<Sheet> sheets_;
+};
 
 } // namespace zelbor::platform::xls

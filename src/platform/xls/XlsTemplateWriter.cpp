@@ -210,7 +210,7 @@ WorkbookStatus XlsTemplateWriter::Impl::open(const QString& templatePath,
     const QByteArray* stream = file->rootStream(workbookStreamName);
     if (!stream) {
         const bool older = file->rootStream(QByteArrayLiteral("Book"));
-        return WorkbookStatus::failure(older ? WorkbookError::Unsupported
+        return WorkbookStatus::failure(older ? WorkbookError::OldFormat
                                              : WorkbookError::NotAWorkbook,
                                        templatePath + QStringLiteral(": no BIFF8 workbook stream"));
     }
@@ -235,7 +235,7 @@ WorkbookStatus XlsTemplateWriter::Impl::readGlobals(const QString& sheetName) {
         return WorkbookStatus::failure(WorkbookError::NotAWorkbook,
                                        QStringLiteral("no workbook globals"));
     if (biff::readU16(bof.data, 0) != biff::biff8Version)
-        return WorkbookStatus::failure(WorkbookError::Unsupported, QStringLiteral("not BIFF8"));
+        return WorkbookStatus::failure(WorkbookError::OldFormat, QStringLiteral("not BIFF8"));
     QList<SheetEntry> sheets;
     QList<QByteArrayView> sstSegments;
     for (qsizetype i = 1; i < records_.size() && globalsEof_ < 0; ++i) {
@@ -245,7 +245,7 @@ WorkbookStatus XlsTemplateWriter::Impl::readGlobals(const QString& sheetName) {
             globalsEof_ = i;
             break;
         case type::FilePass:
-            return WorkbookStatus::failure(WorkbookError::Unsupported,
+            return WorkbookStatus::failure(WorkbookError::Encrypted,
                                            QStringLiteral("encrypted workbook"));
         case type::Xf:
             ++xfCount_;

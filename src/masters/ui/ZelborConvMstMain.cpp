@@ -4,6 +4,7 @@
 #include "data/Session.h"
 #include "data/Users.h"
 #include "masters/RibcImport.h"
+#include "masters/RibcRecords.h"
 #include "masters/ui/MasterWindowSupport.h"
 #include "platform/DriveMap.h"
 #include "text/TextUtil.h"
@@ -146,8 +147,7 @@ void ZelborConvMstMain::chooseMode() {
 
 // The file chosen goes into the box in Windows form when a drive holds it.
 void ZelborConvMstMain::browse() {
-    QFileDialog dialog(this, QString(), programDriveRoot(),
-                       QStringLiteral("CSVﾌｧｲﾙ､EXCELﾌｧｲﾙ(*.csv *.xls)"));
+    QFileDialog dialog(this, QString(), programDriveRoot(), ribcFileFilter);
     dialog.setObjectName(QStringLiteral("CommonDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ReadOnly);

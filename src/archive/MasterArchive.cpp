@@ -68,6 +68,24 @@ std::optional<QString> FirstRemovableDrive() {
     return std::nullopt;
 }
 
+DriveAtOpen OpenOnFirstRemovableDrive(Prompter& prompter) {
+    DriveAtOpen opened;
+    opened.drive = FirstRemovableDrive();
+    if (!opened.drive)
+        return opened;
+    const platform::FileError error =
+        platform::DriveMap::resolve(AddBackslash(*opened.drive)).error;
+    opened.diskReady = error == platform::FileError::None;
+    if (!opened.diskReady && error != platform::FileError::DeviceUnavailable) {
+        prompter.inform(
+            QStringLiteral("ディスクをフォーマットし、実行し直してください。\rディスクが"
+                           "フォーマットされていません。"),
+            MessageIcon::Error);
+        opened.loadGoesOn = false;
+    }
+    return opened;
+}
+
 int AttachMasterDatabase(const QString& name) {
     // The server opens the files itself, so they are named as the server sees them.
     const QString folder = data::session().serverDrive + data::names::masterFolder;

@@ -68,6 +68,16 @@ QString workFolderPath();
 // The first removable drive ("A:"), as the windows select it when they open.
 std::optional<QString> FirstRemovableDrive();
 
+// What the windows find as they open: the first removable drive and whether its disk can be read.
+// A drive without a disk is passed over in silence; any other error of its disk shows
+// "ディスクをフォーマットし、実行し直してください。" and ends the window's load there.
+struct DriveAtOpen {
+    std::optional<QString> drive; // "A:"
+    bool diskReady = false;
+    bool loadGoesOn = true;
+};
+DriveAtOpen OpenOnFirstRemovableDrive(Prompter& prompter);
+
 // Attaches "<name>.MDF" and "<name>.LDF" of the master folder as the server sees it
 // (serverDrive & "ZTK3SVUN\UN\RIBC\MST\"). 0 on success, -1 on failure.
 int AttachMasterDatabase(const QString& name);
@@ -93,6 +103,10 @@ inline const QString copyFailed =
 inline const QString unlockFailed = QStringLiteral("データベース状況のアンロックに失敗しました.");
 inline const QString copyCaption = QStringLiteral("複写中・・・");
 inline const QString copyMessageSuffix = QStringLiteral(" 複写中");
+inline const QString othersLoggedInSave =
+    QStringLiteral("他ﾕｰｻﾞｰがRIBC変換ｼｽﾃﾑを使用している時はﾏｽﾀｰ保存できません.");
+inline const QString othersLoggedInLoad =
+    QStringLiteral("他ﾕｰｻﾞｰがRIBC変換ｼｽﾃﾑを使用している時はﾏｽﾀｰ読込できません.");
 } // namespace texts
 
 } // namespace zelbor::archive

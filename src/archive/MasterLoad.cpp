@@ -247,6 +247,13 @@ ArchiveOutcome LoadMasterFromDisk(const MasterArchiveContext& context, const QSt
             data::ReleaseLock(masters[0], data::lockstatus::loadingFromDisk);
         return ArchiveOutcome::NotStarted;
     }
+    // As for the save: nobody may have logged in since the window opened.
+    if (data::OtherUserInSystem() == 1) {
+        for (const QString& database : masters)
+            data::ReleaseLock(database, data::lockstatus::loadingFromDisk);
+        context.prompter.inform(texts::othersLoggedInLoad);
+        return ArchiveOutcome::Failed;
+    }
     data::CloseMasterConnections();
     ArchiveOutcome outcome = Loader(context, firstVolume).run();
     if (!ReopenMasterConnections())

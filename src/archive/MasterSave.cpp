@@ -98,6 +98,13 @@ ArchiveOutcome SaveMasterToDisk(const MasterArchiveContext& context, const QStri
         showError(context.prompter, QStringLiteral("元データベース状況のロックに失敗しました."));
         return ArchiveOutcome::NotStarted;
     }
+    // Someone may have logged in since the main menu let the window open; the detach would end
+    // their sessions. From now on the record keeps anyone else from logging in.
+    if (data::OtherUserInSystem() == 1) {
+        data::ReleaseLock(database, data::lockstatus::savingToDisk);
+        context.prompter.inform(texts::othersLoggedInSave);
+        return ArchiveOutcome::Failed;
+    }
     data::CloseMasterConnections();
     ArchiveOutcome outcome = saveDatabase(context, name, drive);
     if (!ReopenMasterConnections())

@@ -4,6 +4,7 @@
 #include "platform/FileServices.h"
 #include "setup/UpdateSet.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace zelbor::setup {
@@ -220,6 +221,19 @@ archive::HelperStyle setupHelperStyle() {
     return style;
 }
 
+QString SetupSourceFolder(const QString& programFolder) {
+    const QString program = QDir(programFolder).canonicalPath();
+    for (const platform::DriveInfo& drive : platform::DriveMap::drives()) {
+        const QString letter = QString(drive.letter) + QLatin1Char(':');
+        const QString root =
+            QDir(platform::DriveMap::localPath(letter + QLatin1Char('\\'))).canonicalPath();
+        if (root.isEmpty() || (program != root && !program.startsWith(root + QLatin1Char('/'))))
+            continue;
+        return letter + program.mid(root.size()).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+    return programFolder;
+}
+
 QStringList ListFixedDrives() {
     QStringList drives;
     for (char16_t letter = u'A'; letter <= u'Z'; ++letter) {
@@ -290,7 +304,9 @@ bool JoinUpdateVolumes(Prompter& prompter, const SetupPaths& paths, int diskCoun
 InstallOutcome InstallUpdate(const InstallContext& context, const QString& drive,
                              const QString& sourceFolder) {
     const SetupPaths paths = SetupPaths::forDrive(drive, sourceFolder);
-    if (!files::isFile(paths.programFile())) {
+    const bool isDrive =
+        paths.drive.size() == 2 && paths.drive[0].isLetter() && paths.drive[1] == QLatin1Char(':');
+    if (!isDrive || !files::isFile(paths.programFile())) {
         context.prompter.inform(QStringLiteral("選択したﾄﾞﾗｲﾌﾞには") + defaultMessageTitle() +
                                     QStringLiteral("がｾｯﾄｱｯﾌﾟされていません。"),
                                 MessageIcon::Error, setupTitle);

@@ -34,6 +34,10 @@ struct SetupPaths {
 // the extraction command without quotation marks.
 archive::HelperStyle setupHelperStyle();
 
+// The folder the set is read from: the running program's folder, in Windows form ("A:") when a
+// drive letter maps it, so the messages name the disk as the person knows it.
+QString SetupSourceFolder(const QString& programFolder);
+
 // The local fixed drives ("C:"), in the order of their letters. A drive without a root directory
 // counts when a listing of its root finds something.
 QStringList ListFixedDrives();
@@ -60,7 +64,8 @@ struct InstallContext {
     lha::ArchiveLibrary& library = lha::archiveLibrary();
 };
 
-// The OK button: installs the set in `sourceFolder` onto `drive` ("C:").
+// The OK button: installs the set in `sourceFolder` onto `drive` ("C:"); no drive at all counts
+// as a drive without an installation.
 InstallOutcome InstallUpdate(const InstallContext& context, const QString& drive,
                              const QString& sourceFolder);
 

@@ -400,9 +400,11 @@ TEST(MasterArchive, LoadRefusesFilesThatAreNotSavedMastersAndDatabasesInUse) {
         Installation installation;
         const QStringList masterFilesBefore = installation.masterFiles();
         test::writeFile(installation.floppy + QLatin1Char('/') + c.volume.mid(3), c.contents);
+        // User 2 started from parameters (no login records) and edits the conversion master;
+        // a logged-in user would stop the load before it looks at the disks.
         data::session().userNumber = 2;
-        ASSERT_TRUE(data::TakeLock(data::names::conversionMaster, data::lockstatus::usingProgram,
-                                   QString()));
+        ASSERT_TRUE(data::TakeLock(data::names::conversionMaster,
+                                   data::lockstatus::editingConversions, QString()));
         data::session().userNumber = 1;
 
         DiskFeeder feeder;

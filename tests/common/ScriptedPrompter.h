@@ -3,6 +3,7 @@
 #include "platform/Interaction.h"
 
 #include <QList>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace zelbor::test {
@@ -17,7 +18,8 @@ public:
         std::optional<MessageIcon> icon = {};
         std::optional<MessageButtons> buttons = {};
         std::optional<QString> title = {};
-        bool matchPrefix = false; // the message only has to start with `text`
+        bool matchPrefix = false;        // the message only has to start with `text`
+        std::function<void()> then = {}; // runs before the answer goes back (a disk put in)
     };
 
     ~ScriptedPrompter() override {
@@ -56,7 +58,10 @@ public:
         if (step.title) {
             EXPECT_EQ(message.title.toStdString(), step.title->toStdString());
         }
-        return step.answer;
+        const MessageAnswer answer = step.answer;
+        if (const std::function<void()> then = step.then)
+            then(); // may script further steps
+        return answer;
     }
 
     QList<Message> shown;

@@ -41,6 +41,9 @@ QString fixturePath(const QString& name);
 void writeFile(const QString& path, const QByteArray& contents);
 QByteArray readFile(const QString& path);
 
+// Bytes that no packer can shrink, the same for the same seed.
+QByteArray randomBytes(qsizetype size, quint32 seed = 1);
+
 // The path with its existing part's links resolved, for comparing paths.
 QString canonical(const QString& path);
 

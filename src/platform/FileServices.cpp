@@ -210,6 +210,17 @@ FileError removeFile(const QString& path) {
     return FileError::None;
 }
 
+FileError removeLink(const QString& path) {
+    const Target target(path);
+    if (!QFileInfo(target.local()).isSymLink())
+        return FileError::None;
+    if (target.writeError() != FileError::None)
+        return target.writeError();
+    if (!QFile::remove(target.local()))
+        return fromErrno(errno);
+    return FileError::None;
+}
+
 FileError renameFile(const QString& from, const QString& to) {
     const Target source(from);
     if (source.writeError() != FileError::None)

@@ -34,6 +34,10 @@ bool isDirectory(const QString& path);
 
 FileError copyFile(const QString& source, const QString& target, bool replaceExisting);
 FileError removeFile(const QString& path);
+// A symbolic link at the path goes (never what it points to), so that a file written there next
+// is a new file in the folder rather than one written through the link. None when there is no
+// link.
+FileError removeLink(const QString& path);
 FileError renameFile(const QString& from, const QString& to);
 FileError makeDirectory(const QString& path); // with missing parents
 FileError removeDirectory(const QString& path);

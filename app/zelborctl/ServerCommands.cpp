@@ -3,6 +3,7 @@
 #include "data/Provisioning.h"
 #include "data/Session.h"
 #include "data/Users.h"
+#include "import/WorkDatabase.h"
 
 namespace zelbor::ctl {
 namespace {
@@ -28,6 +29,7 @@ int serverInit(const QCommandLineParser& parser, CommandContext& context) {
 
 int serverInfo(const QCommandLineParser& parser, CommandContext& context) {
     data::DbError error;
+    useServer(parser);
     const auto server = data::FolderServer::find(serverNameOption(parser), &error);
     if (!server) {
         context.err << error.description << Qt::endl;
@@ -38,8 +40,10 @@ int serverInfo(const QCommandLineParser& parser, CommandContext& context) {
                 << Qt::endl;
     for (const QString& database : server->databaseNames()) {
         const auto files = server->databaseFiles(database);
-        context.out << QStringLiteral("  %1  (%2)").arg(database, files ? files->data : QString())
-                    << Qt::endl;
+        context.out << QStringLiteral("  %1  (%2)").arg(database, files ? files->data : QString());
+        if (import::isIncompleteWorkDatabase(database).value_or(false))
+            context.out << QStringLiteral("  import not completed");
+        context.out << Qt::endl;
         for (const auto& session : server->sessions(database))
             context.out << QStringLiteral("      session %1 of process %2 (%3)")
                                .arg(session.spid)

@@ -55,8 +55,9 @@ CsvOutputOutcome OutputCsvList(const QString& typedPath, const QString& programF
         return CsvOutputOutcome::Stayed;
     }
     const PathParts parts = SplitPath(typedPath);
+    // A folder's name would become the name of a file beside it ("OUT" → "OUT.csv").
     if ((!parts.extension.isEmpty() && parts.extension.toLower() != QLatin1String("csv")) ||
-        hasDroppedKey(typedPath)) {
+        hasDroppedKey(typedPath) || (!isBareName(parts) && files::isDirectory(typedPath))) {
         prompter.inform(QStringLiteral("ﾌｧｲﾙ ") + typedPath +
                         QStringLiteral(" は正しくありません。"));
         return CsvOutputOutcome::Stayed;

@@ -1,9 +1,17 @@
 // Opens each window of the program against a demo installation, offscreen, and saves a PNG of
 // each for review: zelbor_screenshots DEMO_HOME OUTPUT_FOLDER
+#include "Windows.h"
 #include "archive/ui/dlgFddRead.h"
 #include "archive/ui/dlgFddWrite.h"
 #include "archive/ui/dlgRepairMsg.h"
+#include "data/Connections.h"
 #include "data/Session.h"
+#include "data/Users.h"
+#include "data/samples/SampleProjects.h"
+#include "import/ImportProject.h"
+#include "import/ui/ZelborConvDataMain.h"
+#include "import/ui/ZelborInput.h"
+#include "import/ui/dlgCpDataSelect.h"
 #include "platform/Home.h"
 #include "setup/ui/dlgSetupForm.h"
 #include "shell/Startup.h"
@@ -15,6 +23,8 @@
 #include "ui/Fonts.h"
 #include "ui/Messages.h"
 #include "ui/Screenshot.h"
+#include "work/ui/ZelborDataDelete.h"
+#include "work/ui/ZelborDataSelect.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,18 +90,89 @@ bool logIn(Shooter& shooter) {
     shell::StartupServices services{
         ui::messages(), [&] {
             shell::dlgLogin login(programFolder);
-            shooter.save(login, QStringLiteral("login-empty"));
             login.findChild<QComboBox*>(QStringLiteral("cmbSrv"))
                 ->setEditText(QStringLiteral("(local)"));
             login.validateServerBox();
             auto* users = login.findChild<QComboBox*>(QStringLiteral("cmbLogin"));
             users->setCurrentIndex(users->findText(demoUser));
             login.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(demoPassword);
-            shooter.save(login, QStringLiteral("login"));
+            shooter.save(login, QStringLiteral("dlgLogin"));
             login.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
             return login.result() == QDialog::Accepted;
         }};
     return shell::Main(programFolder, QString(), services) == shell::StartupTarget::MainMenu;
+}
+
+// Work databases for the selection and deletion windows: the typical project imported under a
+// few names, as estimators keep versions of one estimate.
+bool ensureWorkDatabases() {
+    class Accepting : public Prompter {
+    public:
+        MessageAnswer ask(const Message& message) override {
+            return message.buttons == MessageButtons::YesNo ? MessageAnswer::Yes
+                                                            : MessageAnswer::Ok;
+        }
+    } accepting;
+    const QString project = data::samples::typicalProject().name;
+    const auto masters = import::readMasterList();
+    if (!masters)
+        return false;
+    QList<import::MasterChoice> choices;
+    for (const import::MasterListEntry& master : *masters)
+        choices.append({master.code, true});
+    for (const QString& work :
+         {QStringLiteral("青葉台事務所ビル"), QStringLiteral("青葉台事務所ビル_変更1"),
+          QStringLiteral("青葉台事務所ビル_比較見積")}) {
+        if (data::DatabaseExists(data::names::programPrefix + work))
+            continue;
+        const import::ImportOutcome outcome = import::importProject(
+            {project, work, choices, 1, import::QuantityRounding::HalfUp}, accepting, Progress{});
+        if (!outcome.finished)
+            return false;
+        data::ReleaseLock(outcome.workDatabase, data::lockstatus::importing);
+    }
+    return true;
+}
+
+// Another user has the empty project open in the host, so the status column shows something.
+void showHostUse(bool on) {
+    const QString database = data::session().projectDatabase(data::samples::emptyProject().name);
+    data::hostUserConnection().execute(
+        QStringLiteral("DELETE FROM LOCKTBL WHERE 使用者NO = 2 AND 使用DB = ?"), {database});
+    if (on)
+        data::hostUserConnection().execute(
+            QStringLiteral("INSERT INTO LOCKTBL (使用者NO, 使用DB, 使用状況, 編集階層) "
+                           "VALUES (2, ?, 1, '')"),
+            {database});
+}
+
+void shootImportWindows(Shooter& shooter) {
+    {
+        showHostUse(true);
+        import::dlgCpDataSelect selection;
+        shooter.save(selection, QStringLiteral("dlgCpDataSelect"));
+        showHostUse(false);
+    }
+    {
+        import::ZelborConvDataMain window;
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        const QString project = data::samples::typicalProject().name;
+        window.findChild<QLineEdit*>(QStringLiteral("ImText1"))->setText(project);
+        window.findChild<QLineEdit*>(QStringLiteral("imText2"))
+            ->setText(QStringLiteral("青葉台事務所ビル_変更2"));
+        shooter.save(window, QStringLiteral("ZelborConvDataMain"));
+        import::ZelborInput settings(&window);
+        shooter.save(settings, QStringLiteral("ZelborInput"));
+    }
+    {
+        work::ZelborDataSelect selection;
+        shooter.save(selection, QStringLiteral("ZelborDataSelect"));
+    }
+    {
+        work::ZelborDataDelete deletion;
+        deletion.setAttribute(Qt::WA_DeleteOnClose, false);
+        shooter.save(deletion, QStringLiteral("ZelborDataDelete"));
+    }
 }
 
 } // namespace
@@ -115,23 +196,23 @@ int main(int argc, char** argv) {
         return 1;
     {
         shell::dlgExclusiveClear clearing(data::session().userName);
-        shooter.save(clearing, QStringLiteral("lock-clearing"));
+        shooter.save(clearing, QStringLiteral("dlgExclusiveClear"));
     }
     shell::ZelborMain mainMenu;
-    shooter.save(mainMenu, QStringLiteral("main-menu"));
+    app::registerWindows(mainMenu);
+    shooter.save(mainMenu, QStringLiteral("ZelborMain"));
     mainMenu.show();
-    shooter.saveMenu(mainMenu, QStringLiteral("mnuConversion"),
-                     QStringLiteral("main-menu-conversion"));
-    shooter.saveMenu(mainMenu, QStringLiteral("mnuMasters"), QStringLiteral("main-menu-masters"));
-    shooter.saveMenu(mainMenu, QStringLiteral("mnuOptions"), QStringLiteral("main-menu-options"));
+    for (const char* menu : {"mnuConversion", "mnuMasters", "mnuOptions"})
+        shooter.saveMenu(mainMenu, QString::fromUtf8(menu),
+                         QStringLiteral("ZelborMain-") + QString::fromUtf8(menu));
     {
         shell::dlgAbout about(&mainMenu);
-        shooter.save(about, QStringLiteral("version"));
+        shooter.save(about, QStringLiteral("dlgAbout"));
     }
     {
         shell::dlgFolder folder(&mainMenu);
         folder.setAttribute(Qt::WA_DeleteOnClose, false);
-        shooter.save(folder, QStringLiteral("folder"));
+        shooter.save(folder, QStringLiteral("dlgFolder"));
     }
     {
         archive::dlgFddWrite write;
@@ -151,6 +232,11 @@ int main(int argc, char** argv) {
         setup::dlgSetupForm setupForm(QStringLiteral("A:"));
         shooter.save(setupForm, QStringLiteral("dlgSetupForm"));
     }
+    if (!ensureWorkDatabases()) {
+        QTextStream(stderr) << "cannot import the demo's work databases" << Qt::endl;
+        return 1;
+    }
+    shootImportWindows(shooter);
     mainMenu.close();
     return shooter.failed || prompter.count > 0 ? 1 : 0;
 }

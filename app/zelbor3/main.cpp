@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
         instance.requestActivation();
         return 0;
     }
-    shell::ZelborMain* mainMenu = nullptr;
+    app::ProgramWindows* windows = nullptr;
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &application,
-                     [&mainMenu] { bringToFront(mainMenu); });
+                     [&windows] { bringToFront(windows ? windows->mainMenu() : nullptr); });
 
     ui::installJapaneseFonts();
     ui::installMessageBoxes();
@@ -96,18 +96,9 @@ int main(int argc, char** argv) {
     if (target == shell::StartupTarget::End)
         return 0;
 
-    shell::ZelborMain menu;
-    mainMenu = &menu;
-    app::registerWindows(menu);
-    // Without the master connections the main menu goes at once, giving the login records back.
-    if (!menu.isLoaded())
+    app::ProgramWindows programWindows;
+    windows = &programWindows;
+    if (!programWindows.open(target))
         return 1;
-    if (target == shell::StartupTarget::Import) {
-        if (app::openImportWindow(menu))
-            return QApplication::exec();
-        ui::messages().inform(
-            QStringLiteral("QUELMARﾃﾞｰﾀ取込の画面はまだありません。ﾒｲﾝﾒﾆｭｰを開きます。"));
-    }
-    menu.showMainMenu();
     return QApplication::exec();
 }

@@ -13,6 +13,10 @@
 namespace zelbor::ctl {
 namespace {
 
+const QCommandLineOption workOption(QStringLiteral("work"),
+                                    QStringLiteral("Work name (or its database name C30R_…)."),
+                                    QStringLiteral("W"));
+
 const QCommandLineOption serverOption(QStringLiteral("server"),
                                       QStringLiteral("Server name (default (local))."),
                                       QStringLiteral("NAME"), QStringLiteral("(local)"));
@@ -148,6 +152,25 @@ QString pathArgument(const QString& path) {
     if (windowsForm.match(path).hasMatch())
         return path;
     return QFileInfo(path).absoluteFilePath();
+}
+
+void declareWorkOption(QCommandLineParser& parser) {
+    parser.addOption(workOption);
+}
+
+std::optional<QString> openWorkDatabase(const QCommandLineParser& parser, CommandContext& context) {
+    QString database = parser.value(workOption);
+    if (!database.startsWith(data::names::programPrefix, Qt::CaseInsensitive))
+        database.prepend(data::names::programPrefix);
+    if (!parser.isSet(workOption) || !data::isValidDatabaseName(database)) {
+        context.err << QStringLiteral("give the work name with --work") << Qt::endl;
+        return std::nullopt;
+    }
+    if (data::OpenWorkConnection(database))
+        return database;
+    for (const data::DbError& error : data::workConnection().errors())
+        context.err << error.description << Qt::endl;
+    return std::nullopt;
 }
 
 } // namespace zelbor::ctl

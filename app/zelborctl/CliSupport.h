@@ -42,6 +42,12 @@ private:
     Prompter& prompter_;
 };
 
+// --work W: a work database by its work name (or its database name C30R_…).
+void declareWorkOption(QCommandLineParser& parser);
+// Opens workConnection on the work database of --work; its database name, or nothing after
+// saying why not.
+std::optional<QString> openWorkDatabase(const QCommandLineParser& parser, CommandContext& context);
+
 // --yes and --no, the answers to the system's questions.
 void declareAnswerOptions(QCommandLineParser& parser);
 CliPrompter::Policy answerPolicy(const QCommandLineParser& parser);

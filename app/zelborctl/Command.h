@@ -31,6 +31,7 @@ QList<Command> demoCommands();
 QList<Command> projectCommands();
 QList<Command> importCommands();
 QList<Command> mastersCommands();
+QList<Command> suggestCommands();
 
 // The demo's two name masters, imported from the code tables built into the program (one CSV,
 // one workbook) as user 1 would import them.

@@ -36,6 +36,7 @@ const QList<Command>& commands() {
         all += setupCommands();
         all += exportCommands();
         all += importCommands();
+        all += suggestCommands();
         return all;
     }();
     return table;

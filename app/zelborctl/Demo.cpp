@@ -6,6 +6,7 @@
 #include "platform/DriveMap.h"
 #include "platform/Home.h"
 #include "platform/SettingsStore.h"
+#include "platform/VersionInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,6 +91,20 @@ QStringList installPrograms(const QString& systemFolder) {
     return installed;
 }
 
+// Stand-ins for the host's program and loader, whose version information the project selection
+// reads: a loader of version 3.2 keeps projects per data location.
+bool installHostPrograms(const QString& systemFolder, CommandContext& context) {
+    for (const char* program : {"QUELMAR3.EXE", "TABLOAD3.exe"}) {
+        QFile file(systemFolder + QString::fromUtf8(program));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(platform::makeVersionInfo(3, 2, 0, 0)) < 0) {
+            context.err << QStringLiteral("cannot install ") << file.fileName() << Qt::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
 // The template the host installs for the exchange workbook.
 bool installExchangeTemplate(const QString& systemFolder, CommandContext& context) {
     const QString name = QStringLiteral("内訳書交換書式.xls");
@@ -169,7 +184,8 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     const QString serverRoot = home + QStringLiteral("/server");
     for (const char* folder : {"ZTK3/UN/SYSTEM", "ZTK3/UN/TEMP", "ZTK3/UN/OUT"})
         QDir().mkpath(driveC + QLatin1Char('/') + QLatin1String(folder));
-    if (!installExchangeTemplate(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), context))
+    if (!installExchangeTemplate(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), context) ||
+        !installHostPrograms(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), context))
         return Failed;
     QDir().mkpath(home + QStringLiteral("/floppy"));
     QDir().mkpath(serverRoot);
@@ -195,6 +211,8 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
         context.err << QStringLiteral("cannot add the sample projects: ") << error << Qt::endl;
         return Failed;
     }
+    // Data locations below the host's data folder, as the project selection offers them.
+    QDir().mkpath(serverRoot + QStringLiteral("/ZTK3SVUN/UN/DATA/過去物件/2023年度"));
 
     const QStringList programs = installPrograms(driveC + QStringLiteral("/ZTK3/UN/SYSTEM"));
     context.out

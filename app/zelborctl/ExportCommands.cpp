@@ -13,9 +13,6 @@
 namespace zelbor::ctl {
 namespace {
 
-const QCommandLineOption workOption(QStringLiteral("work"),
-                                    QStringLiteral("Work name (or its database name C30R_…)."),
-                                    QStringLiteral("W"));
 const QCommandLineOption
     outOption(QStringLiteral("out"),
               QStringLiteral("Output file, in Windows form (through the drive map) or native; "
@@ -42,7 +39,7 @@ void declareCommon(QCommandLineParser& parser) {
 
 void declareWork(QCommandLineParser& parser) {
     declareCommon(parser);
-    parser.addOption(workOption);
+    declareWorkOption(parser);
 }
 
 std::optional<qint32> numberOption(const QCommandLineParser& parser,
@@ -53,21 +50,6 @@ std::optional<qint32> numberOption(const QCommandLineParser& parser,
         return value;
     context.err << QStringLiteral("--") << option.names().first()
                 << QStringLiteral(" needs a whole number") << Qt::endl;
-    return std::nullopt;
-}
-
-std::optional<QString> openWork(const QCommandLineParser& parser, CommandContext& context) {
-    QString database = parser.value(workOption);
-    if (!database.startsWith(data::names::programPrefix, Qt::CaseInsensitive))
-        database.prepend(data::names::programPrefix);
-    if (!parser.isSet(workOption) || !data::isValidDatabaseName(database)) {
-        context.err << QStringLiteral("give the work name with --work") << Qt::endl;
-        return std::nullopt;
-    }
-    if (data::OpenWorkConnection(database))
-        return database;
-    for (const data::DbError& error : data::workConnection().errors())
-        context.err << error.description << Qt::endl;
     return std::nullopt;
 }
 
@@ -96,7 +78,7 @@ int exportWorkbook(const QCommandLineParser& parser, CommandContext& context) {
     ProgramSession session(context, answers.prompter());
     if (!session.start(parser, ProgramSession::Records::None))
         return Failed;
-    const auto database = openWork(parser, context);
+    const auto database = openWorkDatabase(parser, context);
     if (!database)
         return Failed;
     if (data::IsLockedByOthers(*database, 0, QString()) != 0) {
@@ -137,7 +119,7 @@ int exportCsv(const QCommandLineParser& parser, CommandContext& context) {
     ProgramSession session(context, answers.prompter());
     if (!session.start(parser, ProgramSession::Records::None))
         return Failed;
-    const auto database = openWork(parser, context);
+    const auto database = openWorkDatabase(parser, context);
     if (!database)
         return Failed;
     const QString path =

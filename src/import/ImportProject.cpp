@@ -6,6 +6,7 @@
 #include "import/ConvertProject.h"
 #include "import/ImportMessages.h"
 #include "import/NameComposer.h"
+#include "import/ProjectSelection.h"
 #include "import/WorkDatabase.h"
 #include "platform/FileServices.h"
 #include "text/TextUtil.h"
@@ -164,10 +165,13 @@ ImportOutcome importProject(const ImportRequest& request, Prompter& prompter,
     }
     const QString projectDatabase = data::session().projectDatabase(request.projectName);
     const WorkDatabase work = workDatabaseFor(request.workName);
-    if (!projectIsReadable(projectDatabase, prompter)) {
-        releaseBoth(projectDatabase, work.name, prompter);
+    // Nothing is held yet, so a project that cannot be reached releases nothing.
+    if (!isValidProjectName(request.projectName)) {
+        showError(prompter, messages::cannotConnectProject);
         return outcome;
     }
+    if (!projectIsReadable(projectDatabase, prompter))
+        return outcome;
     if (!validWorkName(request.workName, prompter))
         return outcome;
     const Overwrite overwrite = askOverwrite(work, prompter);

@@ -137,6 +137,18 @@ TEST_F(ImportProject, ValidationRefusesBeforeAnythingIsTouched) {
     }
 }
 
+TEST_F(ImportProject, AProjectThatCannotBeReachedGivesBackNoRecordItNeverTook) {
+    // The same user edits W on another PC (a start from parameters shares the user number).
+    ASSERT_TRUE(data::TakeLock(QStringLiteral("C30R_W"), data::lockstatus::importing, QString()));
+    for (const QString& project : {QStringLiteral("無い物件"), QStringLiteral("a/b"),
+                                   QStringLiteral("x'; DELETE FROM LOCKTBL; --")}) {
+        ScriptedPrompter prompter;
+        prompter.expect(error(messages::cannotConnectProject));
+        EXPECT_FALSE(run(request(QStringLiteral("W"), project), prompter).finished);
+        EXPECT_EQ(ownRecords(), QStringList{QStringLiteral("C30R_W:65")}) << project.toStdString();
+    }
+}
+
 TEST_F(ImportProject, AnExistingWorkDatabaseIsOverwrittenOnlyAfterYes) {
     ScriptedPrompter first;
     ASSERT_TRUE(run(request(QStringLiteral("W")), first).finished);

@@ -5,6 +5,7 @@
 #include "data/Users.h"
 #include "masters/MasterLocks.h"
 #include "masters/RibcImport.h"
+#include "masters/RibcRecords.h"
 #include "platform/DriveMap.h"
 #include "text/TextUtil.h"
 #include "ui/BusyCursor.h"
@@ -156,7 +157,7 @@ void ZelborConvMstMain::chooseMode() {
 void ZelborConvMstMain::browse() {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("CSVﾌｧｲﾙ､EXCELﾌｧｲﾙ(*.csv *.xls)"));
+    dialog.setNameFilter(ribcFileFilter);
     dialog.setOption(QFileDialog::ReadOnly);
     const QString root = programDriveRoot();
     if (!root.isEmpty())

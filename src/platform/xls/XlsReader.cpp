@@ -40,6 +40,32 @@ const char* plainBiffVersion(QByteArrayView file) {
     }
 }
 
+// The smallest size of a cell record (its row, column and XF, and what follows them); 0 for a
+// record that holds no cell.
+qsizetype smallestCellSize(quint16 recordType) {
+    switch (recordType) {
+    case type::Blank:
+        return 6;
+    case type::BoolErr:
+    case type::MulBlank:
+        return 8;
+    case type::Label:
+    case type::RString:
+        return 9;
+    case type::Rk:
+    case type::LabelSst:
+        return 10;
+    case type::MulRk:
+        return 12;
+    case type::Number:
+        return 14;
+    case type::Formula:
+        return 20;
+    default:
+        return 0;
+    }
+}
+
 // A record with the CONTINUE records after it.
 QList<QByteArrayView> withContinues(QByteArrayView first, RecordReader& records) {
     QList<QByteArrayView> segments{first};
@@ -194,26 +220,26 @@ WorkbookStatus XlsReader::readCells(RecordReader& records) {
 
 bool XlsReader::readCell(const Record& record, RecordReader& records) {
     const QByteArrayView data = record.data;
-    if (data.size() < 6) {
-        const bool isCell = record.type == type::Number || record.type == type::Rk ||
-                            record.type == type::MulRk || record.type == type::LabelSst ||
-                            record.type == type::Label || record.type == type::RString ||
-                            record.type == type::BoolErr || record.type == type::Blank ||
-                            record.type == type::MulBlank || record.type == type::Formula;
-        return !isCell;
+    if (record.type == type::MergedCells) {
+        const qsizetype count = data.size() >= 2 ? biff::readU16(data, 0) : 0;
+        for (qsizetype at = 2; at < 2 + 8 * count && at + 8 <= data.size(); at += 8)
+            cells_.addMerge({biff::readU16(data, at), biff::readU16(data, at + 2),
+                             biff::readU16(data, at + 4), biff::readU16(data, at + 6)});
+        return true;
     }
+    const qsizetype smallest = smallestCellSize(record.type);
+    if (smallest == 0)
+        return true;
+    if (data.size() < smallest)
+        return false;
     const quint16 row = biff::readU16(data, 0);
     const quint16 column = biff::readU16(data, 2);
     const quint16 xf = biff::readU16(data, 4);
     switch (record.type) {
     case type::Number:
-        if (data.size() < 14)
-            return false;
         cells_.addNumber(row, column, biff::readF64(data, 6), shapeOfStyle(xf));
         break;
     case type::Rk:
-        if (data.size() < 10)
-            return false;
         cells_.addNumber(row, column, biff::decodeRk(biff::readU32(data, 6)), shapeOfStyle(xf));
         break;
     case type::MulRk:
@@ -223,8 +249,6 @@ bool XlsReader::readCell(const Record& record, RecordReader& records) {
                              shapeOfStyle(biff::readU16(data, at)));
         break;
     case type::LabelSst: {
-        if (data.size() < 10)
-            return false;
         const quint32 index = biff::readU32(data, 6);
         if (index >= quint32(sharedStrings_.size()))
             return false;
@@ -241,8 +265,6 @@ bool XlsReader::readCell(const Record& record, RecordReader& records) {
         break;
     }
     case type::BoolErr:
-        if (data.size() < 8)
-            return false;
         cells_.addText(row, column,
                        data[7] ? errorText(quint8(data[6])) : booleanText(data[6] != 0));
         break;
@@ -250,17 +272,10 @@ bool XlsReader::readCell(const Record& record, RecordReader& records) {
         cells_.addBlank(row, column);
         break;
     case type::MulBlank:
-        if (const qsizetype count = (data.size() - 6) / 2; count > 0)
-            cells_.addBlank(row, quint16(qMin<qsizetype>(column + count - 1, 0xFFFF)));
+        cells_.addBlank(row, quint16(qMin<qsizetype>(column + (data.size() - 6) / 2 - 1, 0xFFFF)));
         break;
     case type::Formula:
         return readFormula(record, records);
-    case type::MergedCells:
-        for (qsizetype at = 2, i = 0; i < biff::readU16(data, 0) && at + 8 <= data.size();
-             at += 8, ++i)
-            cells_.addMerge({biff::readU16(data, at), biff::readU16(data, at + 2),
-                             biff::readU16(data, at + 4), biff::readU16(data, at + 6)});
-        break;
     default:
         break;
     }
@@ -272,8 +287,6 @@ bool XlsReader::readCell(const Record& record, RecordReader& records) {
 // record the formula may own).
 bool XlsReader::readFormula(const Record& record, RecordReader& records) {
     const QByteArrayView data = record.data;
-    if (data.size() < 20)
-        return false;
     const quint16 row = biff::readU16(data, 0);
     const quint16 column = biff::readU16(data, 2);
     if (biff::readU16(data, 12) != specialFormulaResult) {

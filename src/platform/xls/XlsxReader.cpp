@@ -190,6 +190,19 @@ void XlsxReader::close() {
 
 WorkbookStatus XlsxReader::read(const QByteArray& file) {
     close();
+    QString workbookPart;
+    WorkbookStatus status = openPackage(file, workbookPart);
+    if (status.ok())
+        status = readWorkbook(workbookPart);
+    if (status.ok())
+        status = selectSheet(0);
+    if (!status.ok())
+        close();
+    return status;
+}
+
+// Opens the zip package and finds its workbook part through the package's relationships.
+WorkbookStatus XlsxReader::openPackage(const QByteArray& file, QString& workbookPart) {
     if (const auto compound = CompoundFileReader::open(file)) {
         QByteArray package;
         if (compound->readRootStream(u"EncryptedPackage", package) !=
@@ -207,29 +220,21 @@ WorkbookStatus XlsxReader::read(const QByteArray& file) {
             zip_source_free(source);
     }
     zip_error_fini(&error);
-    if (!archive_) {
-        close();
+    if (!archive_)
         return notAWorkbook(QStringLiteral("no zip package"));
-    }
     QByteArray contents;
-    WorkbookStatus status = readPart(QStringLiteral("_rels/.rels"), contents);
-    std::optional<QList<Relationship>> relationships;
-    if (status.ok() && !(relationships = readRelationships(contents, QString())))
-        status = notAWorkbook(QStringLiteral("damaged package relationships"));
-    QString workbookPart;
-    for (const Relationship& relationship : relationships.value_or(QList<Relationship>())) {
-        if (workbookPart.isEmpty() && isOfType(relationship.type, u"officeDocument"))
+    if (WorkbookStatus status = readPart(QStringLiteral("_rels/.rels"), contents); !status.ok())
+        return status;
+    const std::optional<QList<Relationship>> relationships = readRelationships(contents, QString());
+    if (!relationships)
+        return notAWorkbook(QStringLiteral("damaged package relationships"));
+    for (const Relationship& relationship : *relationships) {
+        if (isOfType(relationship.type, u"officeDocument") && !relationship.target.isEmpty()) {
             workbookPart = relationship.target;
+            return WorkbookStatus::success();
+        }
     }
-    if (status.ok() && workbookPart.isEmpty())
-        status = notAWorkbook(QStringLiteral("no workbook part"));
-    if (status.ok())
-        status = readWorkbook(workbookPart);
-    if (status.ok())
-        status = selectSheet(0);
-    if (!status.ok())
-        close();
-    return status;
+    return notAWorkbook(QStringLiteral("no workbook part"));
 }
 
 WorkbookStatus XlsxReader::readPart(const QString& name, QByteArray& contents) const {

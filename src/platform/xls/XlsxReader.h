@@ -31,6 +31,7 @@ private:
         QString part; // its name in the package; empty for a chart, macro or dialog sheet
     };
 
+    WorkbookStatus openPackage(const QByteArray& file, QString& workbookPart);
     WorkbookStatus readWorkbook(const QString& workbookPart);
     WorkbookStatus readSharedStrings(const QString& part);
     WorkbookStatus readStyles(const QString& part);

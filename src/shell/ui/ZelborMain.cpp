@@ -3,6 +3,7 @@
 #include "shell/ui/dlgAbout.h"
 #include "shell/ui/dlgFolder.h"
 #include "ui/Messages.h"
+#include "ui/WorkingWindows.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <memory>
 
 namespace zelbor::shell {
 
@@ -180,15 +180,15 @@ void ZelborMain::runCommand(MenuCommand command) {
         opener(*this);
         return;
     }
-    // The program must not end while the main menu is hidden and the working window closes.
-    auto keepRunning = std::make_shared<QEventLoopLocker>();
+    // The program must not end while the main menu is hidden and a modal window closes.
+    QEventLoopLocker keepRunning;
     hide();
     QWidget* window = opener(*this);
     if (!window) {
         showMainMenu();
         return;
     }
-    connect(window, &QObject::destroyed, this, [this, keepRunning] { showMainMenu(); });
+    ui::followWorkingWindow(*window, *this, [this] { showMainMenu(); });
 }
 
 void ZelborMain::showMainMenu() {

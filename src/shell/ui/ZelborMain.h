@@ -18,9 +18,10 @@ namespace zelbor::shell {
 class ZelborMain : public QMainWindow {
     Q_OBJECT
 public:
-    // Opens a command's window and returns it: the main menu stays hidden until that window is
-    // destroyed (give it Qt::WA_DeleteOnClose). nullptr when nothing stays open, as after a
-    // modal window; the main menu then shows again at once.
+    // Opens a command's window and returns it: the main menu stays hidden until that window, or
+    // the one it hands over to (ui::handOver), is destroyed (give it Qt::WA_DeleteOnClose).
+    // nullptr when nothing stays open, as after a modal window; the main menu then shows again
+    // at once.
     using WindowOpener = std::function<QWidget*(ZelborMain& mainMenu)>;
 
     // Loads the main menu: opens the master connections (see isLoaded).

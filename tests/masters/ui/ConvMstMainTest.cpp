@@ -168,7 +168,7 @@ TEST_F(ImportWindow, TheFileDialogOffersCodeTablesAndFillsTheFileBox) {
         auto* dialog = qobject_cast<QFileDialog*>(&modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->nameFilters(),
-                  QStringList{QStringLiteral("CSVﾌｧｲﾙ､EXCELﾌｧｲﾙ(*.csv *.xls)")});
+                  QStringList{QStringLiteral("CSVﾌｧｲﾙ､EXCELﾌｧｲﾙ(*.csv *.xls *.xlsx)")});
         dialog->selectFile(file);
         QMetaObject::invokeMethod(dialog, &QDialog::accept);
     });

@@ -7,6 +7,7 @@
 #include "shell/ui/ZelborMain.h"
 #include "shell/ui/dlgAbout.h"
 #include "ui/Messages.h"
+#include "ui/WorkingWindows.h"
 
 #include <QAction>
 #include <QLabel>
@@ -98,6 +99,22 @@ TEST_F(MainMenu, HidesWhileAWorkingWindowIsOpen) {
     });
     control<QAction>(menu, "mnuNameMasterEdit")->trigger();
     EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(menu.isVisible());
+}
+
+TEST_F(MainMenu, StaysHiddenUntilTheWindowAWorkingWindowHandsOverToCloses) {
+    ZelborMain menu;
+    menu.setOpener(MenuCommand::ProjectImport, workingWindow());
+    menu.show();
+    control<QPushButton>(menu, "cmdConv1")->click();
+    QWidget* first = lastWindow;
+    auto* second = new QWidget;
+    second->setAttribute(Qt::WA_DeleteOnClose);
+    second->show();
+    ui::handOver(*first, *second);
+    deleteLater(first);
+    EXPECT_FALSE(menu.isVisible());
+    deleteLater(second);
     EXPECT_TRUE(menu.isVisible());
 }
 

@@ -1,0 +1,94 @@
+#include "work/WorkSuggestions.h"
+
+#include "data/Connections.h"
+#include "text/TextUtil.h"
+#include "work/WorkGrid.h"
+#include "work/WorkLevels.h"
+
+namespace zelbor::work {
+
+using namespace workcolumn;
+
+suggest::Texts lineTexts(const RecordSheet& sheet, int firstRow) {
+    return {{sheet.text(firstRow, partName), sheet.text(firstRow, name),
+             sheet.text(firstRow + 1, name)},
+            {sheet.text(firstRow, specification), sheet.text(firstRow + 1, specification),
+             sheet.text(firstRow + 2, specification)},
+            sheet.text(firstRow, unit)};
+}
+
+QList<LineToSuggest> uncodedLines(const RecordSheet& sheet) {
+    QList<LineToSuggest> lines;
+    const int last = sheet.lastDataRow();
+    for (int row = 1; row <= last; ++row) {
+        if (leadingNumber(sheet.text(row, groupHead)) != 1 ||
+            leadingNumber(sheet.text(row, breakdownParent)) == 1 ||
+            !text::isBlank(sheet.text(row, code)))
+            continue;
+        lines.append({row, levelKeyText(recordKey(sheet, row)), lineTexts(sheet, row)});
+    }
+    return lines;
+}
+
+PickedEntry pickedEntry(const suggest::Entry& entry) {
+    PickedEntry picked;
+    picked.names = entry.names;
+    picked.specifications = entry.specs;
+    picked.unit = entry.unit;
+    picked.nameMaster = QString::number(entry.master);
+    picked.code = entry.code;
+    return picked;
+}
+
+std::optional<QList<suggest::ChosenMaster>> prepareSuggestions() {
+    const auto masters =
+        suggest::readChosenMasters(data::workConnection(), data::masterConnection());
+    if (!masters) {
+        data::ReportDatabaseErrors(data::workConnection().errors().isEmpty()
+                                       ? data::masterConnection()
+                                       : data::workConnection());
+        return std::nullopt;
+    }
+    if (!suggest::masterIndexes().prepare(data::masterConnection(), *masters)) {
+        data::ReportDatabaseErrors(data::masterConnection());
+        return std::nullopt;
+    }
+    return masters;
+}
+
+void noteSavedCodes(const RecordSheet& sheet, const QList<int>& firstRows) {
+    for (const int row : firstRows) {
+        const QString codeText = sheet.text(row, code);
+        if (text::isBlank(codeText))
+            continue;
+        suggest::masterIndexes().noteConversion(data::masterConnection(),
+                                                qint16(leadingNumber(sheet.text(row, nameMaster))),
+                                                codeText, lineTexts(sheet, row));
+    }
+}
+
+bool forEachView(RecordSheet& sheet, const std::function<bool(RecordSheet&)>& visit) {
+    const auto levels = LoadLevelLists();
+    if (!levels)
+        return false;
+    const Progress quiet;
+    for (const QList<LevelEntry>& list : *levels) {
+        for (const LevelEntry& level : list) {
+            const auto key = parseLevelKey(level.key);
+            if (!level.hasDetails || !key)
+                continue;
+            if (!LoadLevelView(sheet, {*key}, quiet) || !visit(sheet))
+                return false;
+            QList<data::HierarchyKey> parents;
+            for (int row = 1; row <= sheet.lastDataRow(); ++row)
+                if (leadingNumber(sheet.text(row, breakdownParent)) == 1)
+                    parents.append(recordKey(sheet, row));
+            for (const data::HierarchyKey& parent : parents)
+                if (!LoadBreakdownView(sheet, parent, quiet) || !visit(sheet))
+                    return false;
+        }
+    }
+    return true;
+}
+
+} // namespace zelbor::work

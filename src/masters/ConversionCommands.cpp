@@ -10,6 +10,7 @@ namespace zelbor::masters {
 
 using namespace convcolumn;
 using work::CellRange;
+using work::EditableSheet;
 using work::RecordSheet;
 using work::rowsPerRecord;
 
@@ -21,12 +22,12 @@ int lineOf(const RecordSheet& sheet, int row) {
     return line >= 1 && line <= rowsPerRecord ? line - 1 : -1;
 }
 
-void markRecordsChanged(RecordSheet& sheet, int firstRow, int lastRow) {
+void markRecordsChanged(EditableSheet& sheet, int firstRow, int lastRow) {
     for (const int first : work::recordStartsIn(sheet, firstRow, lastRow))
         work::markChanged(sheet, first);
 }
 
-void finishNewRecords(RecordSheet& sheet, int firstRow, int rows) {
+void finishNewRecords(EditableSheet& sheet, int firstRow, int rows) {
     conversionRecordStyle().dress(sheet, firstRow, firstRow + rows - 1);
     work::renumberRecords(sheet, number);
 }
@@ -34,7 +35,7 @@ void finishNewRecords(RecordSheet& sheet, int firstRow, int rows) {
 // Writes the block from (firstRow, firstColumn) on, no further than the last row and column,
 // into the cells the person types into. The part name is one text: a first line written alone
 // drops the old second line, and a part name written is laid out over both lines again.
-void writeTypedCells(RecordSheet& sheet, const QList<QStringList>& block, int firstRow,
+void writeTypedCells(EditableSheet& sheet, const QList<QStringList>& block, int firstRow,
                      int firstColumn, int lastRow, int lastColumn) {
     struct PartNameLines {
         bool first = false;
@@ -89,7 +90,7 @@ CopyState CopyBlock(const RecordSheet& sheet, CellRange selection) {
             work::blockText(sheet, records)};
 }
 
-bool PasteBlock(RecordSheet& sheet, const CellRange& selection, const QString& clipboard,
+bool PasteBlock(EditableSheet& sheet, const CellRange& selection, const QString& clipboard,
                 const CopyState& copy) {
     const CopyState state = copy.meeting(clipboard);
     const bool whole = takesWholeRecords(selection);
@@ -106,8 +107,8 @@ bool PasteBlock(RecordSheet& sheet, const CellRange& selection, const QString& c
         target.lastColumn = count;
     } else if (selection.firstRow == selection.lastRow &&
                selection.firstColumn == selection.lastColumn) {
-        target.lastRow = std::min(target.firstRow + static_cast<int>(block.size()) - 1,
-                                  sheet.rowCount());
+        target.lastRow =
+            std::min(target.firstRow + static_cast<int>(block.size()) - 1, sheet.rowCount());
         target.lastColumn = count;
     }
     if (block.isEmpty() || target.firstRow < 1)
@@ -119,7 +120,7 @@ bool PasteBlock(RecordSheet& sheet, const CellRange& selection, const QString& c
     return true;
 }
 
-void ClearBlock(RecordSheet& sheet, const CellRange& selection) {
+void ClearBlock(EditableSheet& sheet, const CellRange& selection) {
     markRecordsChanged(sheet, selection.firstRow, selection.lastRow);
     for (int row = selection.firstRow; row <= selection.lastRow; ++row) {
         const int line = lineOf(sheet, row);
@@ -134,7 +135,7 @@ void ClearBlock(RecordSheet& sheet, const CellRange& selection) {
     }
 }
 
-void DeleteRecords(RecordSheet& sheet, const CellRange& selection,
+void DeleteRecords(EditableSheet& sheet, const CellRange& selection,
                    QList<ConversionTexts>& deleted) {
     if (!takesWholeRecords(selection) || sheet.rowCount() == 0)
         return;
@@ -148,12 +149,12 @@ void DeleteRecords(RecordSheet& sheet, const CellRange& selection,
     work::renumberRecords(sheet, number);
 }
 
-int InsertBlankRecords(RecordSheet& sheet, const CellRange& selection) {
+int InsertBlankRecords(EditableSheet& sheet, const CellRange& selection) {
     if (!takesWholeRecords(selection) || sheet.rowCount() == 0)
         return 0;
     const CellRange records = work::widenToRecords(sheet, selection);
-    const auto count = static_cast<int>(
-        work::recordStartsIn(sheet, records.firstRow, records.lastRow).size());
+    const auto count =
+        static_cast<int>(work::recordStartsIn(sheet, records.firstRow, records.lastRow).size());
     if (count == 0)
         return 0;
     work::insertRecords(sheet, records.firstRow, count);
@@ -161,7 +162,7 @@ int InsertBlankRecords(RecordSheet& sheet, const CellRange& selection) {
     return records.firstRow;
 }
 
-int InsertCopiedRecords(RecordSheet& sheet, const CellRange& selection, const QString& clipboard,
+int InsertCopiedRecords(EditableSheet& sheet, const CellRange& selection, const QString& clipboard,
                         const CopyState& copy) {
     const CopyState state = copy.meeting(clipboard);
     if (!takesWholeRecords(selection) || sheet.rowCount() == 0 || !state.wholeRecords ||
@@ -186,7 +187,7 @@ int InsertCopiedRecords(RecordSheet& sheet, const CellRange& selection, const QS
     return before;
 }
 
-int AddRecords(RecordSheet& sheet, bool classificationLoaded, Prompter& prompter) {
+int AddRecords(EditableSheet& sheet, bool classificationLoaded, Prompter& prompter) {
     if (!classificationLoaded) {
         prompter.inform(QStringLiteral("分類を選択してください"), MessageIcon::Warning);
         return 0;

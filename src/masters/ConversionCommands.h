@@ -39,32 +39,32 @@ CopyState CopyBlock(const work::RecordSheet& sheet, work::CellRange selection);
 // (from its first cell on when it is one cell). Only the cells the person types into are
 // written, texts cut to their limits; a part name pasted is laid out over both its lines. The
 // records reached count as changed. Nothing is added to the sheet. True when it pasted.
-bool PasteBlock(work::RecordSheet& sheet, const work::CellRange& selection,
+bool PasteBlock(work::EditableSheet& sheet, const work::CellRange& selection,
                 const QString& clipboard, const CopyState& copy);
 
 // Clear: empties the typed cells of a block (a part name whole), the RIBC side stays; the
 // records reached count as changed.
-void ClearBlock(work::RecordSheet& sheet, const work::CellRange& selection);
+void ClearBlock(work::EditableSheet& sheet, const work::CellRange& selection);
 
 // Delete: the whole records of the selection go; the loaded keys of those that were loaded are
 // added to `deleted` for the save.
-void DeleteRecords(work::RecordSheet& sheet, const work::CellRange& selection,
+void DeleteRecords(work::EditableSheet& sheet, const work::CellRange& selection,
                    QList<ConversionTexts>& deleted);
 
 // Insert blank records: as many new records as the selection holds, before its first record.
 // Returns the first new row, 0 when nothing was inserted.
-int InsertBlankRecords(work::RecordSheet& sheet, const work::CellRange& selection);
+int InsertBlankRecords(work::EditableSheet& sheet, const work::CellRange& selection);
 
 // Insert copied records: the records copied, RIBC side included, as new records before the
 // selection's first record; only while the clipboard still holds them. Returns the first new
 // row, 0 when nothing was inserted.
-int InsertCopiedRecords(work::RecordSheet& sheet, const work::CellRange& selection,
+int InsertCopiedRecords(work::EditableSheet& sheet, const work::CellRange& selection,
                         const QString& clipboard, const CopyState& copy);
 
 // Add: ten new records at the end, refused with the message while no classification is loaded.
 // Returns the first new row, 0 when refused.
 inline constexpr int recordsAdded = 10;
-int AddRecords(work::RecordSheet& sheet, bool classificationLoaded, Prompter& prompter);
+int AddRecords(work::EditableSheet& sheet, bool classificationLoaded, Prompter& prompter);
 
 // The cell Enter and Shift+Enter move to, through 部位, 名称1, 名称2, 摘要1 to 3 and 単位 of each
 // record; from a record's last cells Enter goes to the next record, or back to the start of the

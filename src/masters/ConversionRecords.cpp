@@ -13,6 +13,7 @@
 namespace zelbor::masters {
 
 using namespace convcolumn;
+using work::EditableSheet;
 using work::RecordSheet;
 using work::rowsPerRecord;
 
@@ -37,10 +38,10 @@ const QString selectRecords = QStringLiteral(
     "COALESCE(変換TBL.R3_QUELMAR摘要2, ''), COALESCE(変換TBL.R3_QUELMAR摘要3, ''), "
     "COALESCE(変換TBL.R3_QUELMAR単位, '')");
 
-const QString deleteByKeys = QStringLiteral(
-    "DELETE FROM 変換TBL WHERE R3_QUELMAR部位名2 = ? AND R3_QUELMAR名称12 = ? "
-    "AND R3_QUELMAR名称22 = ? AND R3_QUELMAR摘要12 = ? AND R3_QUELMAR摘要22 = ? "
-    "AND R3_QUELMAR摘要32 = ? AND R3_QUELMAR単位2 = ? AND R3_分類コード = ?");
+const QString deleteByKeys =
+    QStringLiteral("DELETE FROM 変換TBL WHERE R3_QUELMAR部位名2 = ? AND R3_QUELMAR名称12 = ? "
+                   "AND R3_QUELMAR名称22 = ? AND R3_QUELMAR摘要12 = ? AND R3_QUELMAR摘要22 = ? "
+                   "AND R3_QUELMAR摘要32 = ? AND R3_QUELMAR単位2 = ? AND R3_分類コード = ?");
 
 const QString insertRecord = QStringLiteral(
     "INSERT INTO 変換TBL (R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
@@ -88,7 +89,7 @@ std::optional<QList<Row>> readRows(const EditedClassification& edited) {
 }
 
 // 部位 stands whole on the first line after a load; 名称 on lines 1 and 2, 摘要 on 1 to 3.
-void fillRecord(RecordSheet& sheet, int first, const Row& row) {
+void fillRecord(EditableSheet& sheet, int first, const Row& row) {
     const ConversionTexts& t = row.texts;
     sheet.setText(first, partName, t[0]);
     sheet.setText(first, name, t[1]);
@@ -234,21 +235,20 @@ std::optional<int> typedBytes(int line, int column) {
 }
 
 const work::RecordStyle& conversionRecordStyle() {
-    static const work::RecordStyle style(
-        {{0, 2, number, number},
-         {1, 2, partName, partName},
-         {2, 2, name, name},
-         {1, 2, unit, unit},
-         {0, 2, ribcName, code}},
-        {{0, 2, number, number},
-         {1, 2, partName, partName},
-         {2, 2, name, name},
-         {1, 2, unit, unit},
-         {0, 2, ribcName, count}});
+    static const work::RecordStyle style({{0, 2, number, number},
+                                          {1, 2, partName, partName},
+                                          {2, 2, name, name},
+                                          {1, 2, unit, unit},
+                                          {0, 2, ribcName, code}},
+                                         {{0, 2, number, number},
+                                          {1, 2, partName, partName},
+                                          {2, 2, name, name},
+                                          {1, 2, unit, unit},
+                                          {0, 2, ribcName, count}});
     return style;
 }
 
-bool LoadConversionRecords(RecordSheet& sheet, const EditedClassification& edited,
+bool LoadConversionRecords(EditableSheet& sheet, const EditedClassification& edited,
                            const Progress& progress) {
     sheet.setRowCount(0);
     const auto rows = readRows(edited);
@@ -302,7 +302,8 @@ bool CheckConversionRecords(const RecordSheet& sheet, const EditedClassification
         const bool blank = allBlank(record.texts);
         if (!blank && text::isBlank(sheet.text(record.first, code)))
             return failCheck(record.first,
-                             QStringLiteral("'") + n + QStringLiteral("' 行目のRIBCｺｰﾄﾞが未入力です"),
+                             QStringLiteral("'") + n +
+                                 QStringLiteral("' 行目のRIBCｺｰﾄﾞが未入力です"),
                              prompter, showRecord);
         if (blank || flagOf(sheet, record.first) == work::editflag::unchanged)
             continue;
@@ -315,8 +316,7 @@ bool CheckConversionRecords(const RecordSheet& sheet, const EditedClassification
                                  recordNumber(sheet, m) + QStringLiteral("' 行目が重複しています"),
                              prompter, showRecord);
         }
-        const OtherClassification other =
-            findOtherClassification(searchKeys(record.texts), edited);
+        const OtherClassification other = findOtherClassification(searchKeys(record.texts), edited);
         if (other.failed) {
             prompter.inform(databaseErrorText(data::masterConnection(), QStringLiteral(" ")),
                             MessageIcon::Error);
@@ -324,11 +324,10 @@ bool CheckConversionRecords(const RecordSheet& sheet, const EditedClassification
         }
         if (!other.name)
             continue;
-        const Message question{QStringLiteral("'") + n + QStringLiteral("' 行目の明細は、分類 '") +
-                                   *other.name +
-                                   QStringLiteral("' で登録済みですが、置換してもよろしいですか？"),
-                               MessageIcon::Warning, MessageButtons::OkCancel,
-                               MessageAnswer::Cancel};
+        const Message question{
+            QStringLiteral("'") + n + QStringLiteral("' 行目の明細は、分類 '") + *other.name +
+                QStringLiteral("' で登録済みですが、置換してもよろしいですか？"),
+            MessageIcon::Warning, MessageButtons::OkCancel, MessageAnswer::Cancel};
         if (prompter.ask(question) != MessageAnswer::Ok)
             return failCheck(record.first, QString(), prompter, showRecord);
     }

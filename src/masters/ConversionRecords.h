@@ -58,7 +58,7 @@ struct EditedClassification {
 // Fills the sheet with one record per conversion row of the classification whose code the
 // name master has (loaded records: edit flag "1", their keys in 19 to 25), in the order of their
 // texts, dressed and numbered. False on a database error (the sheet is then empty).
-bool LoadConversionRecords(work::RecordSheet& sheet, const EditedClassification& edited,
+bool LoadConversionRecords(work::EditableSheet& sheet, const EditedClassification& edited,
                            const Progress& progress);
 
 // Whether a save has anything to do: records deleted since the load, a changed record, or a

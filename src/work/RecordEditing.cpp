@@ -40,7 +40,7 @@ QList<int> recordStartsIn(const RecordSheet& sheet, int firstRow, int lastRow) {
     return starts;
 }
 
-void insertRecords(RecordSheet& sheet, int beforeRow, int count) {
+void insertRecords(EditableSheet& sheet, int beforeRow, int count) {
     if (count <= 0)
         return;
     const int rows = count * rowsPerRecord;
@@ -49,14 +49,14 @@ void insertRecords(RecordSheet& sheet, int beforeRow, int count) {
         sheet.setText(beforeRow + i, rowInRecord, rowInRecordText(i % rowsPerRecord));
 }
 
-void removeRecords(RecordSheet& sheet, int firstRow, int lastRow) {
+void removeRecords(EditableSheet& sheet, int firstRow, int lastRow) {
     const CellRange whole = widenToRecords(sheet, {firstRow, lastRow, 1, 1});
     if (whole.firstRow < 1 || whole.lastRow < whole.firstRow)
         return;
     sheet.removeRows(whole.firstRow, whole.lastRow - whole.firstRow + 1);
 }
 
-void renumberRecords(RecordSheet& sheet, int numberColumn) {
+void renumberRecords(EditableSheet& sheet, int numberColumn) {
     int number = 0;
     const int rows = sheet.rowCount();
     for (int row = 1; row <= rows; ++row) {
@@ -87,20 +87,20 @@ QString partNameOf(const RecordSheet& sheet, int firstRow) {
     return sheet.text(firstRow, partName) + sheet.text(firstRow + 1, partName);
 }
 
-void setPartName(RecordSheet& sheet, int firstRow, const QString& name) {
+void setPartName(EditableSheet& sheet, int firstRow, const QString& name) {
     const PartNameLines lines = splitPartName(name);
     sheet.setText(firstRow, partName, lines.first);
     sheet.setText(firstRow + 1, partName, lines.second);
 }
 
-void beginPartNameEdit(RecordSheet& sheet, int row) {
+void beginPartNameEdit(EditableSheet& sheet, int row) {
     if (!isRecordStart(sheet, row))
         return;
     sheet.setText(row, partName, partNameOf(sheet, row));
     sheet.setText(row + 1, partName, QString());
 }
 
-void endPartNameEdit(RecordSheet& sheet, int row) {
+void endPartNameEdit(EditableSheet& sheet, int row) {
     if (isRecordStart(sheet, row))
         setPartName(sheet, row, partNameOf(sheet, row));
 }

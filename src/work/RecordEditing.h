@@ -29,11 +29,11 @@ QList<int> recordStartsIn(const RecordSheet& sheet, int firstRow, int lastRow);
 
 // Inserts `count` empty records before `beforeRow` (a record's first row, or one past the last
 // row), each row marked with its place in its record; the caller dresses and numbers them.
-void insertRecords(RecordSheet& sheet, int beforeRow, int count);
+void insertRecords(EditableSheet& sheet, int beforeRow, int count);
 // Removes the records from the one holding `firstRow` to the one holding `lastRow`.
-void removeRecords(RecordSheet& sheet, int firstRow, int lastRow);
+void removeRecords(EditableSheet& sheet, int firstRow, int lastRow);
 // Numbers the records 1, 2, 3 … in the column, on each record's first row.
-void renumberRecords(RecordSheet& sheet, int numberColumn);
+void renumberRecords(EditableSheet& sheet, int numberColumn);
 
 // The texts of the block as the clipboard takes them.
 QString blockText(const RecordSheet& sheet, const CellRange& range);
@@ -49,11 +49,11 @@ PartNameLines splitPartName(const QString& partName);
 // The record's part name: both lines joined.
 QString partNameOf(const RecordSheet& sheet, int firstRow);
 // Lays the record's part name out again over its two lines.
-void setPartName(RecordSheet& sheet, int firstRow, const QString& name);
+void setPartName(EditableSheet& sheet, int firstRow, const QString& name);
 
 // Editing a part name starts with the whole name on the first line and the second emptied,
 // and ends with it split over both lines again.
-void beginPartNameEdit(RecordSheet& sheet, int row);
-void endPartNameEdit(RecordSheet& sheet, int row);
+void beginPartNameEdit(EditableSheet& sheet, int row);
+void endPartNameEdit(EditableSheet& sheet, int row);
 
 } // namespace zelbor::work

@@ -75,7 +75,7 @@ void RecordStyle::paintByCode(RecordSheet& sheet, int firstRow, int lastRow) con
         paint(sheet, row, hasCode(sheet, row));
 }
 
-void RecordStyle::dress(RecordSheet& sheet, int firstRow, int lastRow) const {
+void RecordStyle::dress(EditableSheet& sheet, int firstRow, int lastRow) const {
     for (int row = std::max(recordStart(sheet, firstRow), 1); row <= lastRow;
          row += rowsPerRecord) {
         separate(sheet, row);

@@ -52,6 +52,12 @@ public:
                        CodeShade shade) = 0;
     // The solid line under a record's last row, across all columns.
     virtual void separate(int row) = 0;
+};
+
+// A sheet whose records the person edits: records come and go whole, and some cells only the
+// program writes.
+class EditableSheet : public RecordSheet {
+public:
     // Rows inserted before `beforeRow` (one past the last row appends them) are empty and
     // plain; the rows below move down with what they show.
     virtual void insertRows(int beforeRow, int count) = 0;
@@ -112,7 +118,7 @@ public:
     void paintByCode(RecordSheet& sheet, int firstRow, int lastRow) const;
     // What every record of those rows shows whatever its texts: the line under it, its shade
     // and its read-only cells.
-    void dress(RecordSheet& sheet, int firstRow, int lastRow) const;
+    void dress(EditableSheet& sheet, int firstRow, int lastRow) const;
     // The line under the record's last row.
     static void separate(RecordSheet& sheet, int firstRow);
 

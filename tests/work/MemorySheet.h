@@ -11,7 +11,7 @@ namespace zelbor::test {
 
 // An editor's grid in memory: texts, the code shade of each cell, the separated rows and the
 // cells the person cannot type into.
-class MemorySheet : public work::RecordSheet {
+class MemorySheet : public work::EditableSheet {
 public:
     int rowCount() const override { return rows_; }
 

@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QCollator>
 #include <QPoint>
+#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 
@@ -140,7 +141,18 @@ QVariant SpreadModel::headerData(int section, Qt::Orientation orientation, int r
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical)
         return section + 1;
-    return section < columns_.size() ? columns_[section].header : QString();
+    if (section >= columns_.size())
+        return QString();
+    // In a header of several lines a run of blanks ends a line, as the texts are laid out.
+    static const QRegularExpression blanks(QStringLiteral(" {2,}"));
+    QString header = columns_[section].header;
+    return headerLinesBroken_ ? header.replace(blanks, QStringLiteral("\n")) : header;
+}
+
+void SpreadModel::setHeaderLinesBroken(bool broken) {
+    headerLinesBroken_ = broken;
+    if (!columns_.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(columns_.size()) - 1);
 }
 
 bool SpreadModel::insertRows(int row, int count, const QModelIndex& parent) {

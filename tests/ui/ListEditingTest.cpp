@@ -170,6 +170,18 @@ TEST_F(ListEditing, TypingIntoADropDownCellThatAcceptsTypingStartsEditingWithThe
     EXPECT_EQ(grid.text(3, 2), QStringLiteral("式式"));
 }
 
+TEST_F(ListEditing, HeadersOfTwoLinesBreakWhereBlanksRunAndStandTallerThanOne) {
+    grid.setColumnHeader(2, QStringLiteral("RIBC    単位名称"));
+    const int oneLine = grid.view()->horizontalHeader()->height();
+    grid.setColumnHeaderLines(2);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.view()->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("RIBC\n単位名称"));
+    EXPECT_EQ(grid.columnHeader(2), QStringLiteral("RIBC    単位名称"));
+    EXPECT_GT(grid.view()->horizontalHeader()->height(),
+              oneLine + grid.fontMetrics().lineSpacing() / 2);
+}
+
 TEST(WindowPlacement, AWindowOnTopDoesNotTakeTheFocus) {
     QWidget inUse;
     inUse.show();

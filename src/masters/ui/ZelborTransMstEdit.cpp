@@ -98,6 +98,7 @@ void ZelborTransMstEdit::buildGrid() {
     vaSpread1_->setObjectName(QStringLiteral("vaSpread1"));
     vaSpread1_->setFont(ui::gothicFont(9));
     vaSpread1_->setColumnCount(convcolumn::count);
+    vaSpread1_->setRowHeadersVisible(false); // the records carry their own numbers
     for (int column = 1; column <= convcolumn::count; ++column) {
         vaSpread1_->setColumnHeader(column, QString::fromUtf8(columnSpecs[column - 1].header));
         vaSpread1_->setColumnHidden(column, columnSpecs[column - 1].width == 0);

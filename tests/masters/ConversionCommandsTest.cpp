@@ -25,8 +25,13 @@ struct Record {
 
 ConversionTexts texts(const QString& part, const char* name1, const char* name2 = "",
                       const char* spec1 = "", const char* unitText = "") {
-    return {part,      QString::fromUtf8(name1), QString::fromUtf8(name2), QString::fromUtf8(spec1),
-            QString(), QString(),                QString::fromUtf8(unitText)};
+    return {part,
+            QString::fromUtf8(name1),
+            QString::fromUtf8(name2),
+            QString::fromUtf8(spec1),
+            QString(),
+            QString(),
+            QString::fromUtf8(unitText)};
 }
 
 // Records as the editor loads them: loaded ones carry their keys, all have a RIBC side.
@@ -118,11 +123,11 @@ TEST_F(ConversionCommands, APasteNeedsTheKindOfTheCopy) {
     EXPECT_EQ(work::blockText(sheet, {1, 6, 1, count}), before);
 
     // Once another program has put its own cells on the clipboard, they paste as cells.
-    ASSERT_TRUE(masters::PasteBlock(sheet, {4, 4, name, name}, QStringLiteral("外から\r\n"), whole));
+    ASSERT_TRUE(
+        masters::PasteBlock(sheet, {4, 4, name, name}, QStringLiteral("外から\r\n"), whole));
     EXPECT_EQ(sheet.text(4, name), QStringLiteral("外から"));
-    EXPECT_EQ(masters::InsertCopiedRecords(sheet, records(4, 4), QStringLiteral("外から\r\n"),
-                                           whole),
-              0);
+    EXPECT_EQ(
+        masters::InsertCopiedRecords(sheet, records(4, 4), QStringLiteral("外から\r\n"), whole), 0);
     EXPECT_EQ(sheet.rowCount(), 6);
 }
 
@@ -130,15 +135,15 @@ TEST_F(ConversionCommands, ASpreadsheetBlockGoesIntoTheTypedCellsOnly) {
     fill({a, b, c});
     const QString forty = QString(20, QChar(0x3042)); // あ × 20: 40 bytes
     const QString block = QStringLiteral("新部位\t新名称\t新摘要\tmm\tRIBC\r\n") +
-                          QStringLiteral("\t名称2\t摘要2\t単位2\r\n") +
-                          QStringLiteral("×\t") + forty + QStringLiteral("\t摘要3\r\n");
+                          QStringLiteral("\t名称2\t摘要2\t単位2\r\n") + QStringLiteral("×\t") +
+                          forty + QStringLiteral("\t摘要3\r\n");
     // From one cell on, the whole block; line 3 of 名称, lines 2 and 3 of 単位 take nothing.
     ASSERT_TRUE(masters::PasteBlock(sheet, {4, 4, partName, partName}, block, {}));
-    EXPECT_EQ(masters::recordTexts(sheet, 4),
-              (ConversionTexts{QStringLiteral("新部位"), QStringLiteral("新名称"),
-                               QStringLiteral("名称2"), QStringLiteral("新摘要"),
-                               QStringLiteral("摘要2"), QStringLiteral("摘要3"),
-                               QStringLiteral("mm")}));
+    EXPECT_EQ(
+        masters::recordTexts(sheet, 4),
+        (ConversionTexts{QStringLiteral("新部位"), QStringLiteral("新名称"),
+                         QStringLiteral("名称2"), QStringLiteral("新摘要"), QStringLiteral("摘要2"),
+                         QStringLiteral("摘要3"), QStringLiteral("mm")}));
     EXPECT_EQ(sheet.text(4, ribcName), QStringLiteral("C21"));
     EXPECT_EQ(sheet.text(6, name), QString());
     EXPECT_EQ(sheet.text(5, unit), QString());
@@ -146,7 +151,8 @@ TEST_F(ConversionCommands, ASpreadsheetBlockGoesIntoTheTypedCellsOnly) {
 
     // Into a block, only what fits inside it; texts cut to their limit, never inside a
     // character; nothing reaches the code.
-    ASSERT_TRUE(masters::PasteBlock(sheet, {7, 8, name, code}, forty + QStringLiteral("\tx\tx\tx\tx\tx\tx\tx\n"), {}));
+    ASSERT_TRUE(masters::PasteBlock(sheet, {7, 8, name, code},
+                                    forty + QStringLiteral("\tx\tx\tx\tx\tx\tx\tx\n"), {}));
     EXPECT_EQ(sheet.text(7, name), forty.left(16));
     EXPECT_EQ(sheet.text(7, code), QStringLiteral("C3"));
     EXPECT_EQ(sheet.text(7, specification), QStringLiteral("x"));
@@ -204,8 +210,8 @@ TEST_F(ConversionCommands, RecordsInsertedDeletedAndAddedAreNumberedAndDressed) 
     EXPECT_EQ(sheet.shadeAt(4, code), work::CodeShade::Coded);
 
     test::ScriptedPrompter script;
-    script.expect({QStringLiteral("分類を選択してください"), MessageAnswer::Ok,
-                   MessageIcon::Warning});
+    script.expect(
+        {QStringLiteral("分類を選択してください"), MessageAnswer::Ok, MessageIcon::Warning});
     EXPECT_EQ(masters::AddRecords(sheet, false, script), 0);
     EXPECT_EQ(masters::AddRecords(sheet, true, script), 10);
     ASSERT_EQ(sheet.rowCount(), 39);

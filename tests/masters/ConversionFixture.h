@@ -73,14 +73,15 @@ protected:
     // Every conversion row of a name master: classification, code, the seven texts, the seven
     // keys and the output order, by texts.
     static QStringList conversions(qint16 master = 1) {
-        return rows(QStringLiteral(
-                        "SELECT R3_グループコード, R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1, "
-                        "R3_QUELMAR名称2, R3_QUELMAR摘要1, R3_QUELMAR摘要2, R3_QUELMAR摘要3, "
-                        "R3_QUELMAR単位, R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
-                        "R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, "
-                        "R3_出力順 FROM 変換TBL WHERE R3_分類コード = ? ORDER BY R3_グループコード, "
-                        "R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1"),
-                    {master});
+        return rows(
+            QStringLiteral(
+                "SELECT R3_グループコード, R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1, "
+                "R3_QUELMAR名称2, R3_QUELMAR摘要1, R3_QUELMAR摘要2, R3_QUELMAR摘要3, "
+                "R3_QUELMAR単位, R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
+                "R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, "
+                "R3_出力順 FROM 変換TBL WHERE R3_分類コード = ? ORDER BY R3_グループコード, "
+                "R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1"),
+            {master});
     }
 };
 

@@ -40,8 +40,8 @@ protected:
 
     bool check(ScriptedPrompter& script) {
         shownRow = 0;
-        return masters::CheckConversionRecords(
-            sheet, framework, script, [this](int row) { shownRow = row; }, {});
+        return masters::CheckConversionRecords(sheet, framework, script,
+                                               [this](int row) { shownRow = row; }, {});
     }
 
     bool save(ScriptedPrompter& script) {
@@ -55,8 +55,13 @@ protected:
 
 ConversionTexts texts(const char* part, const char* name1, const char* spec1 = "",
                       const char* unitText = "") {
-    return {QString::fromUtf8(part), QString::fromUtf8(name1), QString(), QString::fromUtf8(spec1),
-            QString(),           QString(),                QString::fromUtf8(unitText)};
+    return {QString::fromUtf8(part),
+            QString::fromUtf8(name1),
+            QString(),
+            QString::fromUtf8(spec1),
+            QString(),
+            QString(),
+            QString::fromUtf8(unitText)};
 }
 
 } // namespace
@@ -75,10 +80,10 @@ TEST_F(ConversionRecords, LoadShowsTheClassificationsRowsWhoseCodeTheMasterHas) 
     EXPECT_EQ(sheet.text(1, ribcUnit), QStringLiteral("m3"));
     EXPECT_EQ(sheet.text(1, nameMaster), QStringLiteral("1"));
     EXPECT_EQ(sheet.text(1, code), QStringLiteral("C1"));
-    EXPECT_EQ(masters::loadedKeys(sheet, 1),
-              (ConversionTexts{QStringLiteral("基礎"), QStringLiteral("ｺﾝｸﾘｰﾄ"), QString(),
-                               QStringLiteral("FC21"), QString(), QString(),
-                               QStringLiteral("M3")}));
+    EXPECT_EQ(
+        masters::loadedKeys(sheet, 1),
+        (ConversionTexts{QStringLiteral("基礎"), QStringLiteral("ｺﾝｸﾘｰﾄ"), QString(),
+                         QStringLiteral("FC21"), QString(), QString(), QStringLiteral("M3")}));
     EXPECT_TRUE(sheet.isSeparated(3));
     EXPECT_EQ(sheet.shadeAt(3, ribcName), work::CodeShade::Coded);
     EXPECT_TRUE(sheet.isProtected(2, partName));
@@ -107,7 +112,8 @@ TEST_F(ConversionRecords, EditsSavedComeBackAtTheNextLoad) {
     EXPECT_EQ(conversions(),
               QStringList({
                   QStringLiteral("1|C1|基礎|生ｺﾝｸﾘｰﾄ||Fc21|||ｍ3|基礎|生ｺﾝｸﾘｰﾄ||FC21|||M3|0"),
-                  QStringLiteral("1|C2|ＡＢＣＤＥＦＧＨＩＪＫＬ|型枠|||||ｍ２|ABCDEFGHIJKL|型枠|||||M2|0"),
+                  QStringLiteral(
+                      "1|C2|ＡＢＣＤＥＦＧＨＩＪＫＬ|型枠|||||ｍ２|ABCDEFGHIJKL|型枠|||||M2|0"),
                   QStringLiteral("1|NONE|幽霊|||||||幽霊|||||||0"),
                   QStringLiteral("2|C3|外構|タイル|||||ｍ2|外構|ﾀｲﾙ|||||M2|0"),
               }));
@@ -120,8 +126,9 @@ TEST_F(ConversionRecords, EditsSavedComeBackAtTheNextLoad) {
 }
 
 TEST_F(ConversionRecords, AFailedSaveWritesNothing) {
-    run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 変換TBL "
-                       "WHEN NEW.R3_QUELMAR名称1 = '拒否' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    run(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON 変換TBL "
+        "WHEN NEW.R3_QUELMAR名称1 = '拒否' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const QStringList before = conversions();
     deleted.append(masters::loadedKeys(sheet, 4));
     work::removeRecords(sheet, 4, 6);
@@ -167,7 +174,8 @@ TEST_F(ConversionRecords, TheCheckShowsTheFailingRecordBeforeItSaysWhy) {
     }
     {
         SCOPED_TRACE("the same keys in another width, case and spacing");
-        const int first = addRecord(texts("基 礎", "ｺﾝｸﾘｰﾄ ", "ｆｃ２１", "Ｍ３"), QStringLiteral("C1"));
+        const int first =
+            addRecord(texts("基 礎", "ｺﾝｸﾘｰﾄ ", "ｆｃ２１", "Ｍ３"), QStringLiteral("C1"));
         ScriptedPrompter script;
         script.expect({QStringLiteral("'3' 行目と '1' 行目が重複しています"), MessageAnswer::Ok,
                        MessageIcon::Warning});
@@ -177,12 +185,12 @@ TEST_F(ConversionRecords, TheCheckShowsTheFailingRecordBeforeItSaysWhy) {
     }
     // Keys another classification holds are asked about; Cancel says nothing more.
     addRecord(texts("外構", "ﾀｲﾙ", "", "ｍ2"), QStringLiteral("C3"));
-    const QString question =
-        QStringLiteral("'3' 行目の明細は、分類 '外構' で登録済みですが、置換してもよろしいですか？");
+    const QString question = QStringLiteral(
+        "'3' 行目の明細は、分類 '外構' で登録済みですが、置換してもよろしいですか？");
     {
         ScriptedPrompter script;
-        script.expect({question, MessageAnswer::Cancel, MessageIcon::Warning,
-                       MessageButtons::OkCancel});
+        script.expect(
+            {question, MessageAnswer::Cancel, MessageIcon::Warning, MessageButtons::OkCancel});
         EXPECT_FALSE(check(script));
         EXPECT_EQ(shownRow, 7);
         EXPECT_EQ(script.shown.value(0).defaultAnswer, MessageAnswer::Cancel);
@@ -196,9 +204,10 @@ TEST_F(ConversionRecords, TheCheckShowsTheFailingRecordBeforeItSaysWhy) {
         EXPECT_TRUE(check(script));
         ASSERT_TRUE(save(script));
     }
-    EXPECT_EQ(rows(QStringLiteral("SELECT R3_グループコード, R3_RIBCコード, R3_QUELMAR名称1 FROM 変換TBL "
-                                  "WHERE R3_分類コード = 1 AND R3_RIBCコード = 'C3'")),
-              QStringList{QStringLiteral("1|C3|ﾀｲﾙ")});
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT R3_グループコード, R3_RIBCコード, R3_QUELMAR名称1 FROM 変換TBL "
+                            "WHERE R3_分類コード = 1 AND R3_RIBCコード = 'C3'")),
+        QStringList{QStringLiteral("1|C3|ﾀｲﾙ")});
 
     // A short grid never scrolls above its first row.
     EXPECT_EQ(masters::checkTopRow(4, 30), 1);

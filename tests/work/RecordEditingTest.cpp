@@ -18,8 +18,8 @@ TEST(RecordEditing, APartNameSplitsOverTwoLinesWithoutLosingOrBreakingACharacter
         {QStringLiteral("ＡＢＣＤＥＦＧＨＩＪ"), QStringLiteral("ＡＢＣＤＥＦ"),
          QStringLiteral("ＧＨＩＪ")},
         // Byte 12 would cut a kanji: 11 bytes stay, the rest (13 bytes) goes whole to line 2.
-        {QStringLiteral("A") + kanji11 + QStringLiteral("B"),
-         QStringLiteral("A") + kanji11.left(5), kanji11.left(6) + QStringLiteral("B")},
+        {QStringLiteral("A") + kanji11 + QStringLiteral("B"), QStringLiteral("A") + kanji11.left(5),
+         kanji11.left(6) + QStringLiteral("B")},
         {QStringLiteral("ｱｲｳｴｵｶｷｸｹｺｻｼｽ"), QStringLiteral("ｱｲｳｴｵｶｷｸｹｺｻｼ"), QStringLiteral("ｽ")},
     };
     for (const auto& c : cases) {

@@ -9,8 +9,10 @@ namespace {
 
 int serverInit(const QCommandLineParser& parser, CommandContext& context) {
     const QString name = serverNameOption(parser);
-    const QString root = parser.isSet(QStringLiteral("root")) ? parser.value(QStringLiteral("root"))
-                                                              : data::defaultServerRoot(name);
+    const auto existing = data::FolderServer::find(name);
+    QString root = existing ? existing->root() : data::defaultServerRoot(name);
+    if (parser.isSet(QStringLiteral("root")))
+        root = parser.value(QStringLiteral("root"));
     QString error;
     const auto server = data::initServer(name, root, &error);
     if (!server || !data::ensureHostDatabases(*server, hostVersionOption(parser), &error)) {

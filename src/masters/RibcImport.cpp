@@ -290,6 +290,20 @@ std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writ
     return failure;
 }
 
+// A new master whose first record was refused holds nothing the user could want: it goes again,
+// with whatever that record left half-written.
+void removeEmptyMaster(qint16 code) {
+    data::Connection& master = data::masterConnection();
+    if (!master.transaction())
+        return;
+    const bool removed =
+        master.execute(QStringLiteral("DELETE FROM 変換TBL WHERE R3_分類コード = ?"), {code}) &&
+        master.execute(QStringLiteral("DELETE FROM 名称TBL WHERE R2_分類コード = ?"), {code}) &&
+        master.execute(QStringLiteral("DELETE FROM 分類TBL WHERE R4_コード = ?"), {code});
+    if (!removed || !master.commit())
+        master.rollback();
+}
+
 // Reads every record into the name master; the name master's lock is held.
 RibcImportResult importRecords(const RibcImportRequest& request, qint16 code, Prompter& prompter,
                                const Progress& progress) {
@@ -318,6 +332,8 @@ RibcImportResult importRecords(const RibcImportRequest& request, qint16 code, Pr
         return result;
     }
     if (const auto failure = writeRecords(*file.source, *writer, progress, result.records)) {
+        if (newMaster && result.records == 0)
+            removeEmptyMaster(code);
         prompter.inform(failure->message, failure->icon);
         return result;
     }

@@ -332,12 +332,13 @@ FileError writeAll(const QString& path, const QByteArray& contents) {
     return FileError::None;
 }
 
-FileError openForWriting(const QString& path, QFile& file) {
+FileError openForReplacing(const QString& path, QSaveFile& file) {
     const Target target(path);
     if (const FileError error = replaceError(target); error != FileError::None)
         return error;
     file.setFileName(target.local());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
         return fromErrno(errno);
     return FileError::None;
 }

@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "data/Connections.h"
+#include "data/MasterWork.h"
 #include "data/Session.h"
 #include "data/Users.h"
 #include "platform/Cp932.h"
@@ -71,6 +72,7 @@ bool startFromParameters(StartupServices& services) {
                   QStringLiteral("パラメータで渡されたユーザー番号がありません."));
         return false;
     }
+    data::RecoverMasterWork(s.serverRoot, services.prompter);
     return true;
 }
 

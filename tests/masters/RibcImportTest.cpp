@@ -184,7 +184,7 @@ TEST_F(RibcImport, ARecordThatIsNotRibcEndsTheImportKeepingWhatWasWritten) {
     struct Case {
         const char* name;
         QStringList lines;
-        int kept;
+        int kept; // records written; with none the new master goes again
     };
     const Case cases[] = {
         {"header line",
@@ -192,6 +192,7 @@ TEST_F(RibcImport, ARecordThatIsNotRibcEndsTheImportKeepingWhatWasWritten) {
                          "摘要名称3,単位"),
           good},
          0},
+        {"unterminated quote", {QStringLiteral("1,\"") + ribcCode(prefix, 1)}, 0},
         {"68 characters", {good, csvLine(ribcCode(prefix, 2).chopped(1), {}, {}, QString())}, 1},
         {"70 characters",
          {good, csvLine(ribcCode(prefix, 3) + QLatin1Char('0'), {}, {}, QString())},
@@ -200,20 +201,21 @@ TEST_F(RibcImport, ARecordThatIsNotRibcEndsTheImportKeepingWhatWasWritten) {
          {good, ribcCode(prefix, 4) + QStringLiteral(",a,b")},
          1},
     };
-    int masterCode = 0;
     for (const Case& c : cases) {
         test::ScriptedPrompter prompter;
         prompter.expect({notACodeTableMessage, MessageAnswer::Ok, MessageIcon::Warning});
-        const RibcImportResult result = ImportRibcFile(
-            RibcImportRequest::intoNewMaster(writeCsv(c.lines), QString::fromUtf8(c.name)),
-            prompter);
+        const QString name = QString::fromUtf8(c.name);
+        const RibcImportResult result =
+            ImportRibcFile(RibcImportRequest::intoNewMaster(writeCsv(c.lines), name), prompter);
         EXPECT_EQ(result.outcome, RibcImportOutcome::Stopped) << c.name;
         EXPECT_TRUE(result.closesWindow()) << c.name;
-        EXPECT_EQ(result.masterCode, ++masterCode) << c.name;
-        const QString where = QStringLiteral("R2_分類コード = %1").arg(masterCode);
+        EXPECT_EQ(result.records, c.kept) << c.name;
+        const QString where = QStringLiteral("R2_分類コード = %1").arg(result.masterCode);
         EXPECT_EQ(count(QStringLiteral("名称TBL"), where), c.kept) << c.name;
+        EXPECT_EQ(count(QStringLiteral("分類TBL"), QStringLiteral("R4_名称 = '%1'").arg(name)),
+                  c.kept > 0 ? 1 : 0)
+            << c.name;
     }
-    EXPECT_EQ(count(QStringLiteral("分類TBL")), masterCode); // the new masters stay
     EXPECT_FALSE(holdsFillingLock());
 }
 

@@ -5,10 +5,13 @@
 #include "masters/ui/ZelborMstGroupDelete.h"
 #include "masters/ui/ZelborMstGroupSet.h"
 #include "masters/ui/ZelborMstGroupSettei.h"
+#include "masters/ui/ZelborMstListCSV.h"
 #include "masters/ui/ZelborTaniMstEdit.h"
 #include "masters/ui/ZelborTankaMstRendo.h"
+#include "masters/ui/ZelborTransMstEdit.h"
 #include "ui/SpreadGrid.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -84,6 +87,36 @@ void shootUnits(const SaveShot& save) {
     closeNow(window);
 }
 
+// One classification of the first name master with a record changed and ten added, one of them
+// typed in; both are put back before the editor closes (and saves), so the demo stays as it was.
+void shootConversionEditor(const SaveShot& save) {
+    auto* editor = masters::ZelborTransMstEdit::Display(1);
+    editor->showNormal();
+    editor->resize(1180, 720);
+    find<QComboBox>(*editor, "Combo1")->setCurrentIndex(1);
+    auto* grid = find<ui::SpreadGrid>(*editor, "vaSpread1");
+    const int loadedRows = grid->rowCount();
+    constexpr int changedRow = 4;
+    const QString specification = grid->text(changedRow, 4);
+    grid->setText(changedRow, 4, QStringLiteral("Ｆｃ＝２４"));
+    find<QAction>(*editor, "mnuAdd")->trigger();
+    const int added = loadedRows + 1;
+    grid->setText(added, 2, QStringLiteral("基礎"));
+    grid->setText(added, 3, QStringLiteral("捨てコンクリート"));
+    grid->setText(added, 4, QStringLiteral("Ｆｃ＝１８"));
+    grid->setText(added, 5, QStringLiteral("ｍ3"));
+    grid->setActiveCell(added, 3);
+    grid->setTopRow(std::max(1, added - 18));
+    save(*editor, QStringLiteral("ZelborTransMstEdit"));
+    {
+        masters::ZelborMstListCSV list(editor->loadedClassification().value_or(-1), editor);
+        save(list, QStringLiteral("ZelborMstListCSV"));
+    }
+    grid->removeRows(added, grid->rowCount() - loadedRows);
+    grid->setText(changedRow, 4, specification);
+    closeNow(editor);
+}
+
 } // namespace
 
 void shootMasterWindows(const SaveShot& save) {
@@ -93,6 +126,7 @@ void shootMasterWindows(const SaveShot& save) {
     shootLinkage(save);
     shootDeletion(save);
     shootUnits(save);
+    shootConversionEditor(save);
 }
 
 } // namespace zelbor::screenshots

@@ -114,6 +114,11 @@ bool ChooseNameMaster(qint16 code, Prompter& prompter) {
     return NameMasterIsFree(code, prompter);
 }
 
+bool ChooseNameMasterForEditing(qint16 code, Prompter& prompter) {
+    data::session().chosenNameMasters = {code};
+    return NameMasterIsFreeForEditing(code, prompter);
+}
+
 std::optional<int> RenameNameMasters(const QList<NameMasterName>& rows, Prompter& prompter) {
     const auto refuse = [&](int row, const QString& text) -> std::optional<int> {
         prompter.inform(text, MessageIcon::Error);

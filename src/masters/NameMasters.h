@@ -51,6 +51,9 @@ QString controlCharNameMessage();
 // The chooser's choice: the code becomes the one chosen name master of the session; false,
 // after the message, when another user is working on that name master.
 bool ChooseNameMaster(qint16 code, Prompter& prompter);
+// The same for the conversion master editor, which others editing other classifications of the
+// name master do not keep out.
+bool ChooseNameMasterForEditing(qint16 code, Prompter& prompter);
 
 struct NameMasterName {
     qint16 code = 0;

@@ -1,5 +1,6 @@
 #include "ui/SpreadModel.h"
 
+#include "text/TabBlock.h"
 #include "text/TextUtil.h"
 
 #include <QBrush>
@@ -25,21 +26,6 @@ QRgb SpreadColumn::*columnField(ColorKind kind) {
 
 QVariant brushOf(const QColor& color) {
     return color.isValid() ? QVariant(QBrush(color)) : QVariant();
-}
-
-// Rows of a clipboard block; a trailing line break ends the last row rather than adding one.
-QList<QStringList> parseBlock(const QString& text) {
-    QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (normalised.endsWith(QLatin1Char('\n')))
-        normalised.chop(1);
-    QList<QStringList> rows;
-    if (text.isEmpty())
-        return rows;
-    for (const QString& line : normalised.split(QLatin1Char('\n')))
-        rows.append(line.split(QLatin1Char('\t')));
-    return rows;
 }
 
 // Orders the texts of one sort key: empty texts after every other text in either direction,
@@ -352,7 +338,7 @@ QString SpreadModel::blockText(int firstRow, int firstColumn, int lastRow, int l
 
 QList<QPoint> SpreadModel::paste(int firstRow, int firstColumn, int lastRow, int lastColumn,
                                  const QString& text, LockedCells locked, bool boundedByBlock) {
-    const QList<QStringList> block = parseBlock(text);
+    const QList<QStringList> block = text::splitTabBlock(text);
     QList<QPoint> changed;
     const int rowEnd = boundedByBlock ? std::min(lastRow, rowCount() - 1) : rowCount() - 1;
     const int columnEnd =

@@ -88,7 +88,10 @@ void ZelborMstGroupSet::choose() {
         return;
     }
     const auto code = static_cast<qint16>(grid_->text(row, codeColumn).toInt());
-    if (!ChooseNameMaster(code, ui::messages()))
+    const bool free = mode_ == ChooserMode::Editing
+                          ? ChooseNameMasterForEditing(code, ui::messages())
+                          : ChooseNameMaster(code, ui::messages());
+    if (!free)
         return;
     choice_ = code;
     accept();

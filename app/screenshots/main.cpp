@@ -1,5 +1,6 @@
 // Opens each window of the program against a demo installation, offscreen, and saves a PNG of
 // each for review: zelbor_screenshots DEMO_HOME OUTPUT_FOLDER
+#include "MasterWindows.h"
 #include "Windows.h"
 #include "archive/ui/dlgFddRead.h"
 #include "archive/ui/dlgFddWrite.h"
@@ -242,6 +243,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     shootImportWindows(shooter);
+    screenshots::shootMasterWindows(
+        [&shooter](QWidget& window, const QString& name) { shooter.save(window, name); });
     mainMenu.close();
     return shooter.failed || prompter.count > 0 ? 1 : 0;
 }

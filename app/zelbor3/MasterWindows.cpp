@@ -3,6 +3,7 @@
 #include "masters/ui/ZelborMstGroupDelete.h"
 #include "masters/ui/ZelborTaniMstEdit.h"
 #include "masters/ui/ZelborTankaMstRendo.h"
+#include "masters/ui/ZelborTransMstEdit.h"
 #include "shell/ui/ZelborMain.h"
 
 namespace zelbor::app {
@@ -27,6 +28,9 @@ void registerMasterWindows(ZelborMain& mainMenu) {
                        [](ZelborMain&) { return masters::ZelborMstGroupDelete::Display(); });
     mainMenu.setOpener(MenuCommand::UnitMaster,
                        [](ZelborMain&) { return masters::ZelborTaniMstEdit::Display(); });
+    plugNameMasterEditor(mainMenu, [](qint16 code) -> QWidget* {
+        return masters::ZelborTransMstEdit::Display(code);
+    });
 }
 
 void plugNameMasterEditor(ZelborMain& mainMenu, ZelborMstGroupSet::EditorOpener editor) {

@@ -2,6 +2,7 @@
 
 #include "archive/Volumes.h"
 #include "data/Connections.h"
+#include "data/MasterWork.h"
 #include "data/Session.h"
 #include "data/Users.h"
 #include "shell/Login.h"
@@ -64,6 +65,14 @@ bool connectHost(const QCommandLineParser& parser, CommandContext& context) {
     return false;
 }
 
+bool recoverMasterWork(Prompter& prompter) {
+    data::Session& s = data::session();
+    shell::ReadHostPaths();
+    s.serverDrive = data::ReadServerDrive(0);
+    s.serverRoot = data::serverRootFor(s.serverName, s.serverDrive);
+    return data::RecoverMasterWork(s.serverRoot, prompter);
+}
+
 void declareUserOption(QCommandLineParser& parser) {
     parser.addOption(userOption);
 }
@@ -98,8 +107,7 @@ bool ProgramSession::startAs(qint32 userNumber, Records records) {
         return refuse(QStringLiteral("ユーザの使用許可がありません。処理を中止します。"));
     if (!data::OpenHostConnections())
         return refuse(QStringLiteral("パラメータで渡されたサーバがつながりません．"));
-    s.serverDrive = data::ReadServerDrive(0);
-    s.serverRoot = data::serverRootFor(s.serverName, s.serverDrive);
+    recoverMasterWork(prompter_);
     if (!data::UserExists(s.userNumber))
         return refuse(QStringLiteral("パラメータで渡されたユーザー番号がありません."));
     if (records == Records::Login) {

@@ -15,6 +15,11 @@ void useServer(const QCommandLineParser& parser);
 // useServer, then opens the host connections; prints why not on failure.
 bool connectHost(const QCommandLineParser& parser, CommandContext& context);
 
+// What a start does before it opens the master databases: fills the host and server paths of
+// the session (for the server the command names) and puts back what a killed master save or load
+// left, saying so through the prompter. False when a database could not be put back.
+bool recoverMasterWork(Prompter& prompter);
+
 // --user N (default 1): the user a command runs as.
 void declareUserOption(QCommandLineParser& parser);
 

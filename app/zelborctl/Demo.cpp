@@ -44,6 +44,13 @@ const std::pair<const char*, const char*> unitPairs[] = {
 const char* const ribcUnits[] = {"ｍ", "ｍ2", "ｍ3",   "ｔ",    "kg", "本", "箇所",
                                  "式", "回",  "掛ｍ2", "空ｍ3", "個", "台", "枚"};
 
+// Classifications, and the earthwork to steel code prefixes of the first name master classified
+// by their first two digits, so the classification windows have something to show.
+const std::pair<int, const char*> demoClassifications[] = {
+    {1, "土工事"},   {2, "コンクリート工事"}, {3, "型枠工事"}, {4, "鉄筋工事"},
+    {5, "鉄骨工事"}, {6, "防水工事"},         {7, "仕上工事"}, {10, "仮設工事"},
+};
+
 QStringList projectNames() {
     QStringList names;
     for (const auto& project : data::samples::sampleProjects())
@@ -155,6 +162,31 @@ bool fillProgramDatabases(CommandContext& context) {
     return ok;
 }
 
+bool classifyDemoMaster(CommandContext& context) {
+    if (!data::OpenMasterConnections()) {
+        context.err << QStringLiteral("cannot open the master databases") << Qt::endl;
+        return false;
+    }
+    data::Connection& master = data::masterConnection();
+    bool ok = master.transaction();
+    for (const auto& [code, name] : demoClassifications)
+        ok = ok && master.execute(
+                       QStringLiteral("INSERT INTO グループTBL (R1_コード, R1_名称) VALUES (?, ?)"),
+                       {code, QString::fromUtf8(name)});
+    ok = ok &&
+         master.execute(QStringLiteral(
+             "UPDATE 名称TBL SET R2_グループコード = CAST(substr(R2_RIBCコード, 1, 2) AS INTEGER) "
+             "WHERE R2_分類コード = 1 AND substr(R2_RIBCコード, 1, 2) BETWEEN '01' AND '05'")) &&
+         master.execute(QStringLiteral(
+             "UPDATE 変換TBL SET R3_グループコード = CAST(substr(R3_RIBCコード, 1, 2) AS INTEGER) "
+             "WHERE R3_分類コード = 1 AND substr(R3_RIBCコード, 1, 2) BETWEEN '01' AND '05'")) &&
+         master.commit();
+    data::CloseMasterConnections();
+    if (!ok)
+        context.err << QStringLiteral("cannot classify the demo master") << Qt::endl;
+    return ok;
+}
+
 int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() != 1) {
@@ -196,7 +228,8 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     data::Session& s = data::session();
     s.serverName = QStringLiteral("(local)");
     if (!data::OpenHostConnections() || !fillHostDatabases(context) ||
-        !fillProgramDatabases(context) || !importDemoMasters(context))
+        !fillProgramDatabases(context) || !importDemoMasters(context) ||
+        !classifyDemoMaster(context))
         return Failed;
     s.serverDataFolder = *data::samples::dataFolderFor();
     if (!data::samples::addSampleProjects(s.serverDataFolder, &error)) {

@@ -34,6 +34,8 @@ void declareAnswers(QCommandLineParser& parser) {
 bool openMasters(const QCommandLineParser& parser, CommandContext& context) {
     if (!connectHost(parser, context))
         return false;
+    CliPrompter prompter(context.err, CliPrompter::Policy::No);
+    recoverMasterWork(prompter);
     if (data::OpenMasterConnections())
         return true;
     context.err << QStringLiteral("cannot open the master databases") << Qt::endl;

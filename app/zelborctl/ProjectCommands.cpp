@@ -98,7 +98,7 @@ int generate(const QCommandLineParser& parser, CommandContext& context) {
     if (arguments.size() != 1 || !parser.isSet(QStringLiteral("rows")) || !rows || !seed ||
         !share || *seed < 0 || *seed > 0xFFFFFFFFLL) {
         context.err << QStringLiteral("usage: gen-project NAME --rows N [--seed S] [--folder F] "
-                                      "[--master-share P]")
+                                      "[--master-share P] [--out-of-range]")
                     << Qt::endl;
         return Usage;
     }
@@ -109,6 +109,7 @@ int generate(const QCommandLineParser& parser, CommandContext& context) {
     options.seed = static_cast<quint32>(*seed);
     options.subfolder = parser.value(QStringLiteral("folder"));
     options.masterSharePercent = static_cast<int>(std::clamp<qint64>(*share, -1, 101));
+    options.outOfRangePrices = parser.isSet(QStringLiteral("out-of-range"));
     QElapsedTimer timer;
     timer.start();
     QString error;
@@ -159,6 +160,9 @@ QList<Command> projectCommands() {
                                QStringLiteral("Percent of detail rows named after conversion "
                                               "master entries (default 30)."),
                                QStringLiteral("P"), QStringLiteral("30")});
+             parser.addOption({QStringLiteral("out-of-range"),
+                               QStringLiteral("Also unit prices beyond what the import's check "
+                                              "lets pass (about one detail row in 200).")});
          },
          generate},
     };

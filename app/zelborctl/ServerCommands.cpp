@@ -3,14 +3,17 @@
 #include "data/Provisioning.h"
 #include "data/Session.h"
 #include "data/Users.h"
+#include "import/WorkDatabase.h"
 
 namespace zelbor::ctl {
 namespace {
 
 int serverInit(const QCommandLineParser& parser, CommandContext& context) {
     const QString name = serverNameOption(parser);
-    const QString root = parser.isSet(QStringLiteral("root")) ? parser.value(QStringLiteral("root"))
-                                                              : data::defaultServerRoot(name);
+    const auto existing = data::FolderServer::find(name);
+    QString root = existing ? existing->root() : data::defaultServerRoot(name);
+    if (parser.isSet(QStringLiteral("root")))
+        root = parser.value(QStringLiteral("root"));
     QString error;
     const auto server = data::initServer(name, root, &error);
     if (!server || !data::ensureHostDatabases(*server, hostVersionOption(parser), &error)) {
@@ -26,6 +29,7 @@ int serverInit(const QCommandLineParser& parser, CommandContext& context) {
 
 int serverInfo(const QCommandLineParser& parser, CommandContext& context) {
     data::DbError error;
+    useServer(parser);
     const auto server = data::FolderServer::find(serverNameOption(parser), &error);
     if (!server) {
         context.err << error.description << Qt::endl;
@@ -36,8 +40,10 @@ int serverInfo(const QCommandLineParser& parser, CommandContext& context) {
                 << Qt::endl;
     for (const QString& database : server->databaseNames()) {
         const auto files = server->databaseFiles(database);
-        context.out << QStringLiteral("  %1  (%2)").arg(database, files ? files->data : QString())
-                    << Qt::endl;
+        context.out << QStringLiteral("  %1  (%2)").arg(database, files ? files->data : QString());
+        if (import::isIncompleteWorkDatabase(database).value_or(false))
+            context.out << QStringLiteral("  import not completed");
+        context.out << Qt::endl;
         for (const auto& session : server->sessions(database))
             context.out << QStringLiteral("      session %1 of process %2 (%3)")
                                .arg(session.spid)

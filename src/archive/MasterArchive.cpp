@@ -56,10 +56,6 @@ QString masterFolderPath() {
     return data::session().serverRoot + data::names::masterFolder;
 }
 
-QString workFolderPath() {
-    return data::session().hostTopPath + QStringLiteral("\\UN\\TEMP\\");
-}
-
 std::optional<QString> FirstRemovableDrive() {
     for (const platform::DriveInfo& drive : platform::DriveMap::drives()) {
         if (drive.type == platform::DriveType::Removable)

@@ -62,8 +62,6 @@ ArchiveFileListing ListFirstVolumes(const QString& drive);
 
 // serverRoot & "ZTK3SVUN\UN\RIBC\MST\": the master folder for copying.
 QString masterFolderPath();
-// hostTopPath & "\UN\TEMP\": the local work folder.
-QString workFolderPath();
 
 // The first removable drive ("A:"), as the windows select it when they open.
 std::optional<QString> FirstRemovableDrive();

@@ -1,9 +1,12 @@
 #include "archive/MasterLoad.h"
 
 #include "data/Connections.h"
+#include "data/DatabaseCheck.h"
 #include "data/FolderServer.h"
+#include "data/MasterWork.h"
 #include "data/Session.h"
 #include "data/Users.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileServices.h"
 
 #include <functional>
@@ -63,12 +66,14 @@ private:
     std::vector<std::function<void()>> undos_;
 };
 
+// Every file of the load (the joined archive, whatever it holds) goes into a folder of its own,
+// removed at the end: nothing else in the work folder is overwritten or left behind.
 class Loader {
 public:
     Loader(const MasterArchiveContext& context, QString firstVolume)
         : context_(context), prompter_(context.prompter), firstVolume_(std::move(firstVolume)),
-          name_(MinusPathFile(firstVolume_)), work_(workFolderPath()), master_(masterFolderPath()) {
-    }
+          name_(MinusPathFile(firstVolume_)), folder_(data::MasterWorkFolder::Kind::Load),
+          work_(folder_.path()), master_(masterFolderPath()) {}
 
     ArchiveOutcome run() {
         if (name_.isEmpty()) {
@@ -79,8 +84,8 @@ public:
             showError(prompter_, QStringLiteral("拡張子が<.501>>のファイルを選択してください"));
             return ArchiveOutcome::Failed;
         }
-        if (JoinVolumes(prompter_, context_.status, firstVolume_, work_, defaultVolumePattern()) !=
-            0) {
+        if (!folder_.isValid() || JoinVolumes(prompter_, context_.status, firstVolume_, work_,
+                                              defaultVolumePattern()) != 0) {
             showError(prompter_, texts::startAgain);
             return ArchiveOutcome::Failed;
         }
@@ -88,34 +93,38 @@ public:
         const ArchiveContext archiveContext{prompter_, context_.library};
         if (ExtractArchive(archiveContext, QStringLiteral("e"), archive, work_) != 0) {
             showError(prompter_, texts::startAgain);
-            removeIfPresent(archive);
             return ArchiveOutcome::Failed;
         }
+        platform::faultPoint("master-load.extracted");
         member_ = LHASrchArchiveFile(archiveContext, archive);
-        removeIfPresent(archive);
         if (!isDatabaseMember(member_)) {
             showError(prompter_, QStringLiteral("このﾌｧｲﾙはＶ３ﾃﾞｰﾀではありません。"));
             return ArchiveOutcome::Failed;
         }
         base_ = member_.chopped(dataExtension.size());
-        const ArchiveOutcome outcome = replaceDatabase();
-        removeExtracted();
-        return outcome;
+        return replaceDatabase();
     }
 
 private:
     QString extractedData() const { return work_ + member_; }
     QString extractedLog() const { return work_ + base_ + logExtension; }
 
-    void removeExtracted() const {
-        removeIfPresent(extractedData());
-        removeIfPresent(extractedLog());
+    // Whoever wrote the archive also wrote the manifest the server checks, so the copy itself
+    // is looked into before the database it replaces is given up.
+    std::optional<QString> damage() const {
+        return data::checkDatabaseFile(platform::DriveMap::localPath(extractedData()),
+                                       data::programDatabaseKind(base_));
     }
 
     ArchiveOutcome replaceDatabase() {
         if (data::IsLockedByOthers(base_, 0, QString()) == 1) {
             showError(prompter_, QStringLiteral("指定したデータベースは使用中です."),
                       MessageIcon::Information);
+            return ArchiveOutcome::Failed;
+        }
+        if (const auto problem = damage()) {
+            showError(prompter_, texts::invalidDatabase + QLatin1Char('\r') + *problem,
+                      MessageIcon::Warning);
             return ArchiveOutcome::Failed;
         }
         const QString target = master_ + member_;
@@ -138,21 +147,30 @@ private:
                                                 "ません。"));
             return ArchiveOutcome::Failed;
         }
-        if (!DetachMasterDatabase(base_)) {
+        // Files a killed load left without attaching them are no database to take off.
+        if (data::DatabaseExists(base_) && !DetachMasterDatabase(base_)) {
             showError(prompter_, texts::invalidDatabase, MessageIcon::Warning);
             return ArchiveOutcome::Failed;
         }
+        platform::faultPoint("master-load.detached");
         return replaceDetachedDatabase(existing);
     }
 
-    // No database file of that name yet: copy the pair in and attach it; a failure takes the
-    // copies out again.
+    // No database file of that name yet: the pair is copied in beside its places, moved into
+    // them and attached; a failure takes the copies out again.
     ArchiveOutcome placeNewDatabase() {
+        const QString newData = master_ + member_;
+        const QString newLog = master_ + base_ + logExtension;
+        const QString stagedData = newData + data::stagedSuffix;
+        const QString stagedLog = newLog + data::stagedSuffix;
+        for (const QString& leftover : {stagedData, stagedLog, newLog})
+            removeIfPresent(leftover);
         context_.copyWindow.show(texts::copyCaption, base_ + texts::copyMessageSuffix);
         Changes changes;
-        const bool copied = copyIn(changes, extractedData(), master_ + member_) &&
-                            copyIn(changes, extractedLog(), master_ + base_ + logExtension);
-        return attachPlacedPair(changes, copied);
+        const bool placed = copyIn(changes, extractedData(), stagedData) &&
+                            copyIn(changes, extractedLog(), stagedLog) &&
+                            move(changes, stagedData, newData) && move(changes, stagedLog, newLog);
+        return attachPlacedPair(changes, placed);
     }
 
     // The old pair stays until the new one sits beside it; then the two are swapped and the new
@@ -162,10 +180,10 @@ private:
         const QString oldLog = master_ + existing + logExtension;
         const QString newData = master_ + member_;
         const QString newLog = master_ + base_ + logExtension;
-        const QString stagedData = newData + QStringLiteral(".new");
-        const QString stagedLog = newLog + QStringLiteral(".new");
-        const QString keptData = oldData + QStringLiteral(".old");
-        const QString keptLog = oldLog + QStringLiteral(".old");
+        const QString stagedData = newData + data::stagedSuffix;
+        const QString stagedLog = newLog + data::stagedSuffix;
+        const QString keptData = oldData + data::keptSuffix;
+        const QString keptLog = oldLog + data::keptSuffix;
         for (const QString& leftover : {stagedData, stagedLog, keptData, keptLog})
             removeIfPresent(leftover);
 
@@ -174,9 +192,12 @@ private:
         changes.onUndo([this] { AttachMasterDatabase(base_); });
         const bool swapped = copyIn(changes, extractedData(), stagedData) &&
                              copyIn(changes, extractedLog(), stagedLog) &&
-                             move(changes, oldData, keptData) && move(changes, oldLog, keptLog) &&
-                             move(changes, stagedData, newData) && move(changes, stagedLog, newLog);
+                             step("master-load.staged") && move(changes, oldData, keptData) &&
+                             step("master-load.kept-data") && move(changes, oldLog, keptLog) &&
+                             move(changes, stagedData, newData) &&
+                             step("master-load.placed-data") && move(changes, stagedLog, newLog);
         const ArchiveOutcome outcome = attachPlacedPair(changes, swapped);
+        platform::faultPoint("master-load.attached");
         if (outcome == ArchiveOutcome::Done) {
             removeIfPresent(keptData);
             removeIfPresent(keptLog);
@@ -208,6 +229,11 @@ private:
                            [from, to] { files::renameFile(to, from); });
     }
 
+    static bool step(const char* point) {
+        platform::faultPoint(point);
+        return true;
+    }
+
     ArchiveOutcome fail(const QString& text, MessageIcon icon) const {
         context_.copyWindow.hide();
         showError(prompter_, text, icon);
@@ -224,6 +250,7 @@ private:
     Prompter& prompter_;
     const QString firstVolume_;
     const QString name_;
+    const data::MasterWorkFolder folder_;
     const QString work_;
     const QString master_;
     QString member_;
@@ -235,6 +262,11 @@ private:
 ArchiveOutcome LoadMasterFromDisk(const MasterArchiveContext& context, const QString& firstVolume) {
     if (!MinusPathFile(firstVolume).startsWith(data::names::programPrefix)) {
         showError(context.prompter, QStringLiteral("RIBCﾃﾞｰﾀ変換ｼｽﾃﾑのﾏｽﾀｰﾌｧｲﾙではありません．"));
+        return ArchiveOutcome::NotStarted;
+    }
+    data::MasterWorkLock workLock(data::session().serverRoot);
+    if (!workLock.waitForLock()) {
+        showError(context.prompter, QStringLiteral("データベース状況のロックに失敗しました."));
         return ArchiveOutcome::NotStarted;
     }
     const QString masters[] = {data::names::managementMaster, data::names::conversionMaster};

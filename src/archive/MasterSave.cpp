@@ -2,8 +2,10 @@
 
 #include "data/Connections.h"
 #include "data/FolderServer.h"
+#include "data/MasterWork.h"
 #include "data/Session.h"
 #include "data/Users.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileServices.h"
 
 namespace zelbor::archive {
@@ -16,20 +18,6 @@ void showError(Prompter& prompter, const QString& text) {
     prompter.inform(text, MessageIcon::Error);
 }
 
-// The copies and the archive the save puts into the work folder.
-struct WorkFiles {
-    QString dataCopy;
-    QString logCopy;
-    QString archive;
-
-    void remove() const {
-        for (const QString& file : {dataCopy, logCopy, archive}) {
-            if (files::exists(file))
-                files::removeFile(file);
-        }
-    }
-};
-
 bool copyToWorkFolder(const QString& master, const QString& work, const QString& database) {
     const QString data = database + QStringLiteral(".MDF");
     const QString log = database + QStringLiteral(".ldf");
@@ -37,47 +25,52 @@ bool copyToWorkFolder(const QString& master, const QString& work, const QString&
            files::copyFile(master + log, work + log, true) == platform::FileError::None;
 }
 
+// The copies and the archive go into a folder of their own, removed on every way out.
 ArchiveOutcome saveDatabase(const MasterArchiveContext& context, const QString& name,
                             const QString& drive) {
     Prompter& prompter = context.prompter;
     const QString database = data::names::programPrefix + name;
-    const QString work = workFolderPath();
-    const WorkFiles workFiles{work + database + QStringLiteral(".MDF"),
-                              work + database + QStringLiteral(".ldf"),
-                              work + database + QStringLiteral(".lzh")};
+    const data::MasterWorkFolder folder(data::MasterWorkFolder::Kind::Save);
+    if (!folder.isValid()) {
+        showError(prompter, texts::copyFailed);
+        return ArchiveOutcome::Failed;
+    }
+    const QString work = folder.path();
 
     if (!DetachMasterDatabase(database)) {
         showError(prompter, texts::invalidDatabase);
         return ArchiveOutcome::Failed;
     }
+    platform::faultPoint("master-save.detached");
     context.copyWindow.show(texts::copyCaption, name + texts::copyMessageSuffix);
     const bool copied = copyToWorkFolder(masterFolderPath(), work, database);
+    platform::faultPoint("master-save.copied");
     const bool attached = AttachMasterDatabase(database) == 0;
     context.copyWindow.hide();
     if (!copied) {
         showError(prompter, texts::copyFailed);
         if (!attached)
             showError(prompter, texts::invalidDatabase);
-        workFiles.remove();
         return ArchiveOutcome::Failed;
     }
     if (!attached) {
         showError(prompter, texts::invalidDatabase);
-        workFiles.remove();
         return ArchiveOutcome::Failed;
     }
 
     const ArchiveContext archiveContext{prompter, context.library};
-    if (CompressToArchive(archiveContext, QStringLiteral("a -r"), workFiles.dataCopy, work) ||
-        CompressToArchive(archiveContext, QStringLiteral("a -r"), workFiles.logCopy, work)) {
+    if (CompressToArchive(archiveContext, QStringLiteral("a -r"),
+                          work + database + QStringLiteral(".MDF"), work) ||
+        CompressToArchive(archiveContext, QStringLiteral("a -r"),
+                          work + database + QStringLiteral(".ldf"), work)) {
         showError(prompter, texts::startAgain);
-        workFiles.remove();
         return ArchiveOutcome::Failed;
     }
+    platform::faultPoint("master-save.packed");
     bool stopped = false;
-    const int written = File_Copy(prompter, context.status, workFiles.archive, drive,
-                                  context.volumeSize, defaultVolumePattern(), &stopped);
-    workFiles.remove();
+    const int written =
+        File_Copy(prompter, context.status, work + database + QStringLiteral(".lzh"), drive,
+                  context.volumeSize, defaultVolumePattern(), &stopped);
     if (written != 0) {
         showError(prompter, texts::startAgain);
         return ArchiveOutcome::Failed;
@@ -94,7 +87,9 @@ ArchiveOutcome SaveMasterToDisk(const MasterArchiveContext& context, const QStri
         showError(context.prompter, texts::invalidDatabase);
         return ArchiveOutcome::NotStarted;
     }
-    if (!data::TakeLock(database, data::lockstatus::savingToDisk, QString())) {
+    data::MasterWorkLock workLock(data::session().serverRoot);
+    if (!workLock.waitForLock() ||
+        !data::TakeLock(database, data::lockstatus::savingToDisk, QString())) {
         showError(context.prompter, QStringLiteral("元データベース状況のロックに失敗しました."));
         return ArchiveOutcome::NotStarted;
     }

@@ -114,9 +114,19 @@ std::optional<FolderServer> FolderServer::create(const QString& serverName,
                                       QStringLiteral("サーバー名が正しくありません。")));
         return std::nullopt;
     }
+    const QString link = serversFolder() + QLatin1Char('/') + wanted;
+    // Pointing the name at another root would hide every database of the installation.
+    if (const auto existing = find(serverName);
+        existing && existing->root() != QFileInfo(rootFolder).canonicalFilePath()) {
+        setError(error, dberror::make(dberror::providerError, dberror::invalidName,
+                                      QStringLiteral("08001"),
+                                      QStringLiteral("サーバー ") + wanted +
+                                          QStringLiteral(" のルートは既に ") + existing->root() +
+                                          QStringLiteral(" にあります。")));
+        return std::nullopt;
+    }
     QDir().mkpath(rootFolder);
     QDir().mkpath(serversFolder());
-    const QString link = serversFolder() + QLatin1Char('/') + wanted;
     const QString root = QFileInfo(rootFolder).canonicalFilePath();
     if (QFileInfo(link).canonicalFilePath() != root) {
         QFile::remove(link);

@@ -31,7 +31,8 @@ public:
     // The server of that name; "(local)" in any case or width is the local server.
     static std::optional<FolderServer> find(const QString& serverName, DbError* error = nullptr);
 
-    // Registers a server name for a root folder and creates its catalog (or completes them).
+    // Registers a server name for a root folder and creates its catalog (or completes them). A
+    // name that already leads to another root is refused, the error naming that root.
     static std::optional<FolderServer> create(const QString& serverName, const QString& rootFolder,
                                               DbError* error = nullptr);
 

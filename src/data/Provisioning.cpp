@@ -70,14 +70,14 @@ bool ensureDatabase(const FolderServer& server, const QString& database, const Q
 
 std::optional<FolderServer> initServer(const QString& serverName, const QString& rootFolder,
                                        QString* error) {
-    for (const QString& share : shareFolders)
-        QDir().mkpath(rootFolder + QLatin1Char('/') + share);
     DbError createError;
     auto server = FolderServer::create(serverName, rootFolder, &createError);
     if (!server) {
         setError(error, createError.description);
         return std::nullopt;
     }
+    for (const QString& share : shareFolders)
+        QDir().mkpath(server->root() + QLatin1Char('/') + share);
     if (!isLocalServer(serverName)) {
         for (const QString& share : {QStringLiteral("ZTK3SVUN"), QStringLiteral("ZTK4SVUN")})
             platform::DriveMap::mapShare(server->name(), share,

@@ -9,10 +9,11 @@
 // Setting up a server: its root and shares, its catalog, and database file pairs.
 namespace zelbor::data {
 
-// Creates the server (or completes an existing one): the shares "ZTK3SVUN\UN\…" and
-// "ZTK4SVUN\UN\…", the catalog, the program's master and management databases (attached) and
-// the work template pair (kept detached, ready to be copied). A server that is not local is also
-// reachable as \\NAME\ZTK3SVUN and \\NAME\ZTK4SVUN through the drive map.
+// Creates the server (or completes an existing one at its own root; another root is refused):
+// the shares "ZTK3SVUN\UN\…" and "ZTK4SVUN\UN\…", the catalog, the program's master and
+// management databases (attached) and the work template pair (kept detached, ready to be
+// copied). A server that is not local is also reachable as \\NAME\ZTK3SVUN and \\NAME\ZTK4SVUN
+// through the drive map.
 std::optional<FolderServer> initServer(const QString& serverName, const QString& rootFolder,
                                        QString* error = nullptr);
 

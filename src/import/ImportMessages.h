@@ -21,6 +21,9 @@ inline const QString reservedWorkName =
                    "別の名前に変更して下さい。");
 inline const QString overwriteWork =
     QStringLiteral("同一RIBC変換ﾜｰｸﾌｧｲﾙが存在します。上書きしてよろしいですか？");
+// The work database of that name is what an import that did not finish left.
+inline const QString overwriteIncompleteWork =
+    QStringLiteral("取込が完了していないRIBC変換ﾜｰｸﾌｧｲﾙが存在します。上書きしてよろしいですか？");
 inline const QString noMasterChosen =
     QStringLiteral("複合単価ﾌｧｲﾙが選択されていません。このまま実行してよろしいですか？");
 inline const QString projectInUse = QStringLiteral("指定した物件ﾌｧｲﾙは他ﾕｰｻﾞｰが使用中です.");
@@ -76,8 +79,12 @@ inline QString cannotReadBreakdown(const QString& detail) {
     return withDetail(QStringLiteral("QUELMAR物件ﾌｧｲﾙの内訳明細を読み込めません。"), detail);
 }
 
-inline QString cannotWriteErrorList(const QString& path, const QString& detail) {
-    return withDetail(QStringLiteral("｢RIBCｴﾗｰ.CSV｣を作成できません。\r") + path, detail);
+// The check's finding when the list of findings could not be written: there is nothing to read.
+inline QString checkWithoutErrorList(int level, const QString& path, const QString& detail) {
+    return withDetail((level == 1 ? QStringLiteral("QUELMARﾃﾞｰﾀのﾁｪｯｸでﾜｰﾆﾝｸﾞがあります。")
+                                  : QStringLiteral("QUELMARﾃﾞｰﾀのﾁｪｯｸでｴﾗｰがあります。")) +
+                          QStringLiteral("\r｢RIBCｴﾗｰ.CSV｣を作成できません。\r") + path,
+                      detail);
 }
 
 inline QString cannotCreateWork(const QString& detail) {

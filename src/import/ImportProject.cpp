@@ -8,6 +8,7 @@
 #include "import/NameComposer.h"
 #include "import/ProjectSelection.h"
 #include "import/WorkDatabase.h"
+#include "platform/FaultPoint.h"
 #include "platform/FileServices.h"
 #include "text/TextUtil.h"
 
@@ -71,10 +72,24 @@ bool validWorkName(const QString& workName, Prompter& prompter) {
 enum class Overwrite { No, Yes, Refused };
 
 Overwrite askOverwrite(const WorkDatabase& work, Prompter& prompter) {
-    if (!platform::files::isFile(work.dataFile()) && !data::DatabaseExists(work.name))
+    const bool attached = data::DatabaseExists(work.name);
+    if (!platform::files::isFile(work.dataFile()) && !attached)
         return Overwrite::No;
-    return prompter.confirm(messages::overwriteWork, MessageIcon::Question) ? Overwrite::Yes
-                                                                            : Overwrite::Refused;
+    const bool incomplete = attached && isIncompleteWorkDatabase(work.name).value_or(false);
+    return prompter.confirm(incomplete ? messages::overwriteIncompleteWork
+                                       : messages::overwriteWork,
+                            MessageIcon::Question)
+               ? Overwrite::Yes
+               : Overwrite::Refused;
+}
+
+// The last step of a finished import; a database error is reported, the work is complete all
+// the same (the database only goes on showing as unfinished).
+void markComplete(const WorkDatabase& work) {
+    data::Connection connection;
+    if (!connection.open(data::session().serverName, work.name) ||
+        !markWorkDatabaseComplete(connection))
+        data::ReportDatabaseErrors(connection);
 }
 
 bool takeRecords(const QString& projectDatabase, const QString& workDatabase, Prompter& prompter) {
@@ -144,6 +159,7 @@ bool checkAndConvert(const ImportRequest& request, const QString& projectDatabas
                         prompter.confirm(messages::continueWithWarnings, MessageIcon::Question)));
     if (!goOn)
         return false;
+    platform::faultPoint("import.checked");
     const ConversionOutcome conversion =
         convertProject({projectDatabase, work.name, tickedCodes(request.masters),
                         request.quantitySet, request.rounding},
@@ -195,11 +211,14 @@ ImportOutcome importProject(const ImportRequest& request, Prompter& prompter,
         return outcome;
     }
     outcome.workDatabase = work.name;
+    platform::faultPoint("import.created");
     if (!checkAndConvert(request, projectDatabase, work, prompter, progress, outcome)) {
         removeWorkDatabase(work, prompter);
         releaseBoth(projectDatabase, work.name, prompter);
         return outcome;
     }
+    platform::faultPoint("import.converted");
+    markComplete(work);
     outcome.finished = true;
     outcome.projectReleased = data::ReleaseLock(projectDatabase, importing);
     if (!outcome.projectReleased)

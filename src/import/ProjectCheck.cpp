@@ -154,19 +154,19 @@ private:
     std::array<QString, 3> sheetParent_;
 };
 
-bool writeErrorList(data::Connection& work, const QString& path, Prompter& prompter,
-                    const Progress& progress) {
+// Why the list could not be written (empty after a database error, which has been reported);
+// nothing when it was.
+std::optional<QString> writeErrorList(data::Connection& work, const QString& path,
+                                      const Progress& progress) {
     const auto csv = errorListCsv(work, progress);
     if (!csv) {
         data::ReportDatabaseErrors(work);
-        return false;
+        return QString();
     }
     const platform::FileError error = platform::files::writeAll(path, *csv);
     if (error == platform::FileError::None)
-        return true;
-    prompter.inform(messages::cannotWriteErrorList(path, platform::describe(error)),
-                    MessageIcon::Error);
-    return false;
+        return std::nullopt;
+    return platform::describe(error);
 }
 
 CheckOutcome walkAndRecord(const CheckRequest& request, Prompter& prompter,
@@ -207,8 +207,12 @@ CheckOutcome walkAndRecord(const CheckRequest& request, Prompter& prompter,
     if (outcome.level == 0 || !outcome.completed)
         return outcome;
     const QString path = data::session().hostTopPath + QLatin1Char('\\') + errorListFileName;
-    if (writeErrorList(work, path, prompter, progress))
-        outcome.errorListPath = path;
+    if (const auto failure = writeErrorList(work, path, progress)) {
+        prompter.inform(messages::checkWithoutErrorList(outcome.level, path, *failure),
+                        MessageIcon::Error);
+        return outcome;
+    }
+    outcome.errorListPath = path;
     prompter.inform(outcome.level == 1 ? messages::checkWarnings(data::session().hostTopPath)
                                        : messages::checkErrors(data::session().hostTopPath),
                     MessageIcon::Error);

@@ -23,6 +23,29 @@ std::optional<QString> copyTemplate(const QString& extension, const QString& tar
     return source + QLatin1Char('\r') + platform::describe(error);
 }
 
+// Present from the work database's creation until the import that fills it has finished.
+const QString incompleteMarker = QStringLiteral("取込未完了TBL");
+
+// Why the mark could not be made; nothing when it was.
+std::optional<QString> markIncomplete(const WorkDatabase& work) {
+    data::Connection connection;
+    if (connection.open(data::session().serverName, work.name) &&
+        connection.execute(QStringLiteral("CREATE TABLE ") + incompleteMarker +
+                           QStringLiteral(" (作成日時 TEXT)")))
+        return std::nullopt;
+    return connection.errors().value(0).description;
+}
+
+std::optional<QString> attachMarkedIncomplete(const WorkDatabase& work) {
+    data::DbError error;
+    if (!data::AttachDatabase(work.name, work.serverDataFile(), work.serverLogFile(), &error))
+        return error.description;
+    const std::optional<QString> failure = markIncomplete(work);
+    if (failure)
+        data::DetachDatabase(work.name);
+    return failure;
+}
+
 void removeFiles(const WorkDatabase& work) {
     files::removeFile(work.dataFile());
     files::removeFile(work.logFile());
@@ -78,14 +101,26 @@ std::optional<QString> createWorkDatabase(const WorkDatabase& work) {
     std::optional<QString> failure = copyTemplate(QStringLiteral(".MDF"), work.dataFile());
     if (!failure)
         failure = copyTemplate(QStringLiteral(".LDF"), work.logFile());
-    if (!failure) {
-        data::DbError error;
-        if (data::AttachDatabase(work.name, work.serverDataFile(), work.serverLogFile(), &error))
-            return std::nullopt;
-        failure = error.description;
-    }
+    if (!failure)
+        failure = attachMarkedIncomplete(work);
+    if (!failure)
+        return std::nullopt;
     removeFiles(work);
     return failure;
+}
+
+bool markWorkDatabaseComplete(data::Connection& work) {
+    return work.execute(QStringLiteral("DROP TABLE ") + incompleteMarker);
+}
+
+std::optional<bool> isIncompleteWorkDatabase(const QString& database) {
+    data::Connection work;
+    if (!work.open(data::session().serverName, database))
+        return std::nullopt;
+    const qint32 tables = data::CountUserTable(work, incompleteMarker);
+    if (tables < 0)
+        return std::nullopt;
+    return tables == 1;
 }
 
 } // namespace zelbor::import

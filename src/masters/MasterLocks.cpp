@@ -1,7 +1,11 @@
 #include "masters/MasterLocks.h"
 
+#include "data/Connections.h"
 #include "data/Session.h"
 #include "data/Users.h"
+#include "masters/ConversionRecords.h"
+#include "masters/MasterSupport.h"
+#include "masters/NameMasters.h"
 
 namespace zelbor::masters {
 
@@ -10,6 +14,71 @@ bool NameMasterIsFree(qint16 masterCode, Prompter& prompter) {
                                QString::number(masterCode)) != 1)
         return true;
     prompter.inform(lockmessage::nameMasterInUse, MessageIcon::Information);
+    return false;
+}
+
+bool NameMasterIsFreeForEditing(qint16 masterCode, Prompter& prompter) {
+    using namespace data::lockstatus;
+    for (const qint16 status :
+         {fillingNameMaster, deletingNameMaster, classifyingNameMaster, linkingNameMaster}) {
+        if (data::IsLockedByOthers(data::names::conversionMaster, static_cast<quint8>(status),
+                                   QString::number(masterCode)) == 1) {
+            prompter.inform(lockmessage::nameMasterInUse, MessageIcon::Information);
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+QString conversionLevel(qint16 masterCode, qint32 classification) {
+    return QString::number(masterCode) + QLatin1Char(',') + QString::number(classification);
+}
+
+bool nameMasterExists(qint16 masterCode, Prompter& prompter) {
+    const auto found = ReadNameMaster(masterCode);
+    if (!found) {
+        prompter.inform(databaseErrorText(data::masterConnection(), QStringLiteral(" ")),
+                        MessageIcon::Error);
+        return false;
+    }
+    if (found->has_value())
+        return true;
+    prompter.inform(nameMasterGone, MessageIcon::Information);
+    return false;
+}
+
+} // namespace
+
+ConversionLock TakeConversionLock(qint16 masterCode, qint32 classification,
+                                  const QString& classificationName, std::optional<qint32> held,
+                                  Prompter& prompter) {
+    const QString& database = data::names::conversionMaster;
+    const qint16 editing = data::lockstatus::editingConversions;
+    if (data::IsLockedByOthers(database, static_cast<quint8>(editing),
+                               conversionLevel(masterCode, classification)) == 1) {
+        prompter.inform(QStringLiteral("「") + classificationName +
+                            QStringLiteral("」 は他ﾕｰｻﾞｰが編集中です."),
+                        MessageIcon::Information);
+        return ConversionLock::Refused;
+    }
+    if (!NameMasterIsFreeForEditing(masterCode, prompter) ||
+        !nameMasterExists(masterCode, prompter))
+        return ConversionLock::Refused;
+    if (data::TakeLock(database, editing, conversionLevel(masterCode, classification)))
+        return ConversionLock::Taken;
+    prompter.inform(lockmessage::nameMasterLockFailed, MessageIcon::Error);
+    // Taking a record replaces the one held before, so that one may be gone too.
+    if (!held || data::TakeLock(database, editing, conversionLevel(masterCode, *held)))
+        return ConversionLock::Failed;
+    return ConversionLock::Lost;
+}
+
+bool ReleaseConversionLock(Prompter& prompter) {
+    if (data::ReleaseLock(data::names::conversionMaster, data::lockstatus::editingConversions))
+        return true;
+    prompter.inform(lockmessage::conversionUnlockFailed, MessageIcon::Error);
     return false;
 }
 

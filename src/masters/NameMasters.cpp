@@ -104,9 +104,19 @@ QString forbiddenNameMessage() {
                           "上記の文字を含まない名前に変更して下さい。");
 }
 
+QString controlCharNameMessage() {
+    return QStringLiteral("複合単価名称にﾀﾌﾞや改行などの制御文字が含まれています。\r"
+                          "上記の文字を含まない名前に変更して下さい。");
+}
+
 bool ChooseNameMaster(qint16 code, Prompter& prompter) {
     data::session().chosenNameMasters = {code};
     return NameMasterIsFree(code, prompter);
+}
+
+bool ChooseNameMasterForEditing(qint16 code, Prompter& prompter) {
+    data::session().chosenNameMasters = {code};
+    return NameMasterIsFreeForEditing(code, prompter);
 }
 
 std::optional<int> RenameNameMasters(const QList<NameMasterName>& rows, Prompter& prompter) {
@@ -120,6 +130,8 @@ std::optional<int> RenameNameMasters(const QList<NameMasterName>& rows, Prompter
             return refuse(i, number + QStringLiteral("行目の複合単価名称が入力されていません。"));
         if (text::HasForbiddenNameChar(rows[i].name, 1))
             return refuse(i, number + QStringLiteral("行目の") + forbiddenNameMessage());
+        if (text::HasControlChar(rows[i].name))
+            return refuse(i, number + QStringLiteral("行目の") + controlCharNameMessage());
     }
     for (int j = 0; j < rows.size(); ++j) {
         for (int c = 0; c < rows.size(); ++c) {

@@ -45,10 +45,15 @@ std::optional<std::optional<NameMaster>> ReadNameMaster(qint16 code);
 
 // "複合単価名称に ! " ... "上記の文字を含まない名前に変更して下さい。"
 QString forbiddenNameMessage();
+// A tab or a line break in a name would break every one-line list of the masters.
+QString controlCharNameMessage();
 
 // The chooser's choice: the code becomes the one chosen name master of the session; false,
 // after the message, when another user is working on that name master.
 bool ChooseNameMaster(qint16 code, Prompter& prompter);
+// The same for the conversion master editor, which others editing other classifications of the
+// name master do not keep out.
+bool ChooseNameMasterForEditing(qint16 code, Prompter& prompter);
 
 struct NameMasterName {
     qint16 code = 0;

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace zelbor::masters {
 namespace {
@@ -46,6 +47,8 @@ bool isValid(const RibcImportRequest& request, Prompter& prompter) {
         return warn(prompter, QStringLiteral("複合単価名称を入力して下さい。"));
     if (text::HasForbiddenNameChar(request.masterName, 1))
         return warn(prompter, forbiddenNameMessage());
+    if (text::HasControlChar(request.masterName))
+        return warn(prompter, controlCharNameMessage());
     const auto existing = FindNameMaster(request.masterName);
     if (!existing) {
         prompter.inform(databaseErrorText(data::masterConnection(), lineSeparator),
@@ -254,6 +257,13 @@ Failure databaseFailure() {
     return {databaseErrorText(data::masterConnection(), lineSeparator), MessageIcon::Error};
 }
 
+// A 69-character code, and no control character in the code or the names: a NUL or a line
+// break would be stored and break every listing of them.
+bool isRibcRecord(const RibcRecord& record) {
+    return record.fields[1].size() == ribcCodeLength &&
+           std::none_of(record.fields.begin() + 1, record.fields.end(), text::HasControlChar);
+}
+
 // Writes the records in batches of transactions; what was committed stays when one fails.
 std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writer,
                                     const Progress& progress, int& records) {
@@ -270,8 +280,7 @@ std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writ
         const RibcRecordSource::Read read = source.next(record);
         if (read == RibcRecordSource::Read::End)
             break;
-        if (read == RibcRecordSource::Read::Incomplete ||
-            record.fields[1].size() != ribcCodeLength) {
+        if (read == RibcRecordSource::Read::Incomplete || !isRibcRecord(record)) {
             failure = Failure{notACodeTableMessage, MessageIcon::Warning};
         } else if (!writer.write(record)) {
             failure = databaseFailure();
@@ -288,6 +297,20 @@ std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writ
     if (!master.commit() && !failure)
         failure = databaseFailure();
     return failure;
+}
+
+// A new master whose first record was refused holds nothing the user could want: it goes again,
+// with whatever that record left half-written.
+void removeEmptyMaster(qint16 code) {
+    data::Connection& master = data::masterConnection();
+    if (!master.transaction())
+        return;
+    const bool removed =
+        master.execute(QStringLiteral("DELETE FROM 変換TBL WHERE R3_分類コード = ?"), {code}) &&
+        master.execute(QStringLiteral("DELETE FROM 名称TBL WHERE R2_分類コード = ?"), {code}) &&
+        master.execute(QStringLiteral("DELETE FROM 分類TBL WHERE R4_コード = ?"), {code});
+    if (!removed || !master.commit())
+        master.rollback();
 }
 
 // Reads every record into the name master; the name master's lock is held.
@@ -318,6 +341,8 @@ RibcImportResult importRecords(const RibcImportRequest& request, qint16 code, Pr
         return result;
     }
     if (const auto failure = writeRecords(*file.source, *writer, progress, result.records)) {
+        if (newMaster && result.records == 0)
+            removeEmptyMaster(code);
         prompter.inform(failure->message, failure->icon);
         return result;
     }

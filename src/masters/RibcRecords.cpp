@@ -89,11 +89,18 @@ OpenedRibcFile openWorkbook(const QString& path,
     return opened;
 }
 
+bool hasUnicodeMark(const QByteArray& contents) {
+    return contents.startsWith("\xEF\xBB\xBF") || contents.startsWith("\xFF\xFE") ||
+           contents.startsWith("\xFE\xFF");
+}
+
 OpenedRibcFile openCsv(const QString& path) {
     platform::FileError error = platform::FileError::None;
     const auto contents = platform::files::readAll(path, &error);
     if (!contents)
         return cannotOpen(path + u'\r' + platform::describe(error), MessageIcon::Error);
+    if (hasUnicodeMark(*contents) || !platform::cp932::isValid(*contents))
+        return cannotOpen(notJapaneseWindowsTextMessage, MessageIcon::Warning);
     OpenedRibcFile opened;
     opened.source = std::make_unique<RibcCsvReader>(*contents);
     return opened;

@@ -67,6 +67,8 @@ inline const QString ribcFileFilter = QStringLiteral("CSVﾌｧｲﾙ､EXCELﾌ
 
 inline const QString notACodeTableMessage =
     QStringLiteral("選択したﾌｧｲﾙはRIBCの複合単価ｺｰﾄﾞTBLではありません。");
+inline const QString notJapaneseWindowsTextMessage =
+    QStringLiteral("選択したﾌｧｲﾙの文字ｺｰﾄﾞはｼﾌﾄJIS(日本語Windowsの文字ｺｰﾄﾞ)ではありません。");
 
 struct OpenedRibcFile {
     std::unique_ptr<RibcRecordSource> source; // null when the file could not be opened
@@ -74,7 +76,9 @@ struct OpenedRibcFile {
     MessageIcon icon = MessageIcon::None;
 };
 
-// Opens a code table at a Windows-form or native path, by its kind.
+// Opens a code table at a Windows-form or native path, by its kind. A CSV file that is not text
+// of the Japanese Windows code page (a UTF-8 or UTF-16 byte-order mark, or bytes that make no
+// character) is not opened: its names would be read garbled.
 OpenedRibcFile OpenRibcFile(const QString& path);
 
 } // namespace zelbor::masters

@@ -155,6 +155,22 @@ QString decode(QByteArrayView bytes) {
     return out;
 }
 
+bool isValid(QByteArrayView bytes) {
+    const Tables& t = tables();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (t.lead[b]) {
+            if (++i >= bytes.size() || t.pair[b][static_cast<unsigned char>(bytes[i])] == unmapped)
+                return false;
+            continue;
+        }
+        const char16_t c = t.single[b];
+        if (c == unmapped || (c >= 0xF8F0 && c <= 0xF8F3) || (b == 0x80 && c == 0x0080))
+            return false;
+    }
+    return true;
+}
+
 bool isLeadByte(unsigned char byte) {
     return tables().lead[byte];
 }

@@ -14,6 +14,11 @@ QByteArray encode(QStringView text);
 // very end becomes U+0000.
 QString decode(QByteArrayView bytes);
 
+// True when the bytes are text of the code page: every byte a character of its own or the lead
+// byte of a pair that makes one. The bytes Windows only keeps reversible (0x80, 0xA0, 0xFD to
+// 0xFF) are no text.
+bool isValid(QByteArrayView bytes);
+
 bool isLeadByte(unsigned char byte);
 
 // True when the character takes two bytes in the code page.

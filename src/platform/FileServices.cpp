@@ -210,6 +210,17 @@ FileError removeFile(const QString& path) {
     return FileError::None;
 }
 
+FileError removeLink(const QString& path) {
+    const Target target(path);
+    if (!QFileInfo(target.local()).isSymLink())
+        return FileError::None;
+    if (target.writeError() != FileError::None)
+        return target.writeError();
+    if (!QFile::remove(target.local()))
+        return fromErrno(errno);
+    return FileError::None;
+}
+
 FileError renameFile(const QString& from, const QString& to) {
     const Target source(from);
     if (source.writeError() != FileError::None)
@@ -332,12 +343,13 @@ FileError writeAll(const QString& path, const QByteArray& contents) {
     return FileError::None;
 }
 
-FileError openForWriting(const QString& path, QFile& file) {
+FileError openForReplacing(const QString& path, QSaveFile& file) {
     const Target target(path);
     if (const FileError error = replaceError(target); error != FileError::None)
         return error;
     file.setFileName(target.local());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
         return fromErrno(errno);
     return FileError::None;
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 
 // File and folder services on Windows-form paths (see DriveMap). Failures come back as
@@ -33,6 +34,10 @@ bool isDirectory(const QString& path);
 
 FileError copyFile(const QString& source, const QString& target, bool replaceExisting);
 FileError removeFile(const QString& path);
+// A symbolic link at the path goes (never what it points to), so that a file written there next
+// is a new file in the folder rather than one written through the link. None when there is no
+// link.
+FileError removeLink(const QString& path);
 FileError renameFile(const QString& from, const QString& to);
 FileError makeDirectory(const QString& path); // with missing parents
 FileError removeDirectory(const QString& path);
@@ -50,8 +55,9 @@ std::optional<qint64> freeSpace(const QString& path, FileError* error = nullptr)
 std::optional<QByteArray> readAll(const QString& path, FileError* error = nullptr);
 FileError writeAll(const QString& path, const QByteArray& contents);
 
-// Creates (or empties) a file and opens it for writing piece by piece: what is written stays
-// even when a later write fails. The drive rules of writeAll apply.
-FileError openForWriting(const QString& path, QFile& file);
+// Opens a file to be written piece by piece through a temporary file: the file at the path is
+// replaced only when `file.commit()` succeeds, so a failure on the way leaves what was there.
+// The drive rules of writeAll apply.
+FileError openForReplacing(const QString& path, QSaveFile& file);
 
 } // namespace zelbor::platform::files

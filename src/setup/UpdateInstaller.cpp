@@ -75,10 +75,17 @@ public:
                 return InstallOutcome::GaveUp;
             }
         }
-        if (!archive::CheckLhaArchive(archiveContext_, paths_.joinedArchive()) ||
-            archive::ExtractArchive(archiveContext_, QStringLiteral("e"), paths_.joinedArchive(),
-                                    paths_.tempFolder + QLatin1Char('\\')) != 0)
+        if (!archive::CheckLhaArchive(archiveContext_, paths_.joinedArchive())) {
+            because(paths_.joinedArchive() + QStringLiteral(" (") + piecesRead(*disks) +
+                    QStringLiteral(") は LHx形式で圧縮されたファイルでないか、壊れています。"));
             return fail();
+        }
+        if (archive::ExtractArchive(archiveContext_, QStringLiteral("e"), paths_.joinedArchive(),
+                                    paths_.tempFolder + QLatin1Char('\\')) != 0) {
+            because(paths_.joinedArchive() + QStringLiteral(" を ") + paths_.tempFolder +
+                    QStringLiteral(" に解凍できません。"));
+            return fail();
+        }
         if (!keepDatedProgramCopy() || !installFiles())
             return fail();
         files::removeFile(paths_.joinedArchive());
@@ -90,29 +97,46 @@ public:
     }
 
 private:
+    // The failure message, with what failed on a second line: which file on which disk, why.
     InstallOutcome fail() const {
         context_.progress.setCaption(QString());
-        prompter_.inform(failedText, MessageIcon::Error, setupTitle);
+        prompter_.inform(reason_.isEmpty() ? failedText : failedText + QLatin1Char('\r') + reason_,
+                         MessageIcon::Error, setupTitle);
         return InstallOutcome::Failed;
     }
 
-    bool check(FileError error) const {
-        if (error == FileError::None)
-            return true;
-        showFileError(prompter_, error);
+    bool because(const QString& reason) {
+        reason_ = reason;
         return false;
     }
 
-    bool copy(const QString& from, const QString& to) const {
-        return check(files::copyFile(from, to, true));
+    bool check(FileError error, const QString& path) {
+        if (error == FileError::None)
+            return true;
+        showFileError(prompter_, error);
+        return because(path + QStringLiteral("：") + platform::describe(error));
     }
 
-    std::optional<int> readDiskCount() const {
+    // A link in the file's place goes first: the copy is a new file there, never one written
+    // through the link to wherever it points.
+    bool copy(const QString& from, const QString& to) {
+        return check(files::removeLink(to), to) &&
+               check(files::copyFile(from, to, true), files::isFile(from) ? to : from);
+    }
+
+    // "A:\Data.001" or "A:\Data.001～Data.003": the pieces the archive was joined from.
+    QString piecesRead(int disks) const {
+        const QStringList names = FillVolumeNames();
+        return disks == 1 ? paths_.source(names.first())
+                          : paths_.source(names.first()) + QStringLiteral("～") + names[disks - 1];
+    }
+
+    std::optional<int> readDiskCount() {
         const QString path = paths_.source(diskCountFileName);
         FileError error = FileError::None;
         const std::optional<QByteArray> contents = files::readAll(path, &error);
         if (!contents) {
-            showFileError(prompter_, error);
+            check(error, path);
             return std::nullopt;
         }
         bool ok = false;
@@ -124,6 +148,7 @@ private:
             return count;
         prompter_.inform(path + QStringLiteral(" の枚数が正しくありません。"), MessageIcon::Error,
                          errorTitle);
+        because(path + QStringLiteral(" の枚数が正しくありません。"));
         return std::nullopt;
     }
 
@@ -133,29 +158,30 @@ private:
         FileError error = FileError::None;
         const std::optional<QByteArray> contents = files::readAll(paths_.copiedList(), &error);
         if (!contents)
-            return check(error);
+            return check(error, paths_.copiedList());
         const auto records = ParseDataList(*contents);
         if (!records) {
-            prompter_.inform(paths_.source(dataListFileName) +
-                                 QStringLiteral(" の形式が正しくありません。"),
-                             MessageIcon::Error, errorTitle);
-            return false;
+            const QString malformed =
+                paths_.source(dataListFileName) + QStringLiteral(" の形式が正しくありません。");
+            prompter_.inform(malformed, MessageIcon::Error, errorTitle);
+            return because(malformed);
         }
         for (const DataListRecord& record : *records) {
             if (StaysOnDrive(record))
                 continue;
+            const QString target = record.folder + QLatin1Char('\\') + record.fileName;
             prompter_.inform(QStringLiteral("ﾄﾞﾗｲﾌﾞの外を指すｲﾝｽﾄｰﾙ先があるため、修正情報をｾｯﾄｱｯ"
                                             "ﾌﾟできません。\r") +
-                                 record.folder + QLatin1Char('\\') + record.fileName,
+                                 target,
                              MessageIcon::Error, setupTitle);
-            return false;
+            return because(paths_.source(dataListFileName) + QStringLiteral("：") + target);
         }
         records_ = *records;
         return true;
     }
 
     // The program file as it was, named after its own date: zelbor3_030415.
-    bool keepDatedProgramCopy() const {
+    bool keepDatedProgramCopy() {
         const QString program = paths_.programFile();
         const std::optional<QDateTime> modified = files::lastModified(program);
         if (!modified)
@@ -164,11 +190,13 @@ private:
                                  QLatin1Char('_') + modified->toString(QStringLiteral("yyMMdd")));
     }
 
-    bool installFiles() const {
+    bool installFiles() {
         for (const DataListRecord& record : records_) {
             const QString target =
                 paths_.drive + record.folder + QLatin1Char('\\') + record.fileName;
             const QString extracted = paths_.tempFolder + QLatin1Char('\\') + record.fileName;
+            if (!check(files::removeLink(target), target))
+                return false;
             const QFileDevice::Permissions execute = executePermission(target);
             files::setReadOnly(target, false); // fails when the target is new
             if (!copy(extracted, target))
@@ -185,6 +213,7 @@ private:
     const SetupPaths& paths_;
     const archive::ArchiveContext archiveContext_;
     QList<DataListRecord> records_;
+    QString reason_;
 };
 
 } // namespace
@@ -271,7 +300,9 @@ int SelectInstalledDrive(const QStringList& drives) {
 bool JoinUpdateVolumes(Prompter& prompter, const SetupPaths& paths, int diskCount) {
     const platform::ResolvedPath resolved = platform::DriveMap::resolve(paths.joinedArchive());
     QFile joined(resolved.local);
-    if (resolved.error != FileError::None || !joined.open(QIODevice::WriteOnly)) {
+    if (resolved.error != FileError::None ||
+        files::removeLink(paths.joinedArchive()) != FileError::None ||
+        !joined.open(QIODevice::WriteOnly)) {
         showFileError(prompter,
                       resolved.error != FileError::None ? resolved.error : FileError::AccessDenied);
         return false;

@@ -1,6 +1,7 @@
 #include "shell/Login.h"
 
 #include "data/Connections.h"
+#include "data/MasterWork.h"
 #include "data/Session.h"
 #include "data/Users.h"
 #include "platform/FileServices.h"
@@ -144,6 +145,8 @@ ServerCheck CheckServer(const QString& serverText, bool checkDatabases, Prompter
         return refuseServer(prompter, ServerCheck::NotShared,
                             QStringLiteral("指定したサーバーは、'") + shareName() +
                                 QStringLiteral("'が共有されていないか、存在しません。"));
+    if (checkDatabases)
+        data::RecoverMasterWork(data::serverRootFor(serverText, s.serverDrive), prompter);
     if (checkDatabases && !programDatabasesAnswer())
         return refuseServer(prompter, ServerCheck::NotSetUp,
                             QStringLiteral("指定したサーバーにはＲＩＢＣ変換システムのサーバーシス"

@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "data/Connections.h"
+#include "data/MasterWork.h"
 #include "data/Session.h"
 #include "data/Users.h"
 #include "platform/Cp932.h"
@@ -57,6 +58,13 @@ QString firstField(const QString& text) {
     return line.section(QLatin1Char(','), 0, 0).trimmed();
 }
 
+// "C:", "C:\ZTK3": a drive letter, then nothing or a folder from the drive's root.
+bool isOnADrive(const QString& path) {
+    return path.size() >= 2 && path[0].isLetter() && path[0].unicode() < 128 &&
+           path[1] == QLatin1Char(':') &&
+           (path.size() == 2 || path[2] == QLatin1Char('\\') || path[2] == QLatin1Char('/'));
+}
+
 bool startFromParameters(StartupServices& services) {
     data::Session& s = session();
     if (!data::OpenHostConnections()) {
@@ -71,6 +79,7 @@ bool startFromParameters(StartupServices& services) {
                   QStringLiteral("パラメータで渡されたユーザー番号がありません."));
         return false;
     }
+    data::RecoverMasterWork(s.serverRoot, services.prompter);
     return true;
 }
 
@@ -128,6 +137,10 @@ void ReadHostPaths() {
     data::Session& s = session();
     s.hostTopPath = platform::SettingsStore::value(s.settingsApplication(), QStringLiteral("Path"),
                                                    QStringLiteral("TopPath"));
+    // Every path of the host's is built on TopPath with "\" and resolved through the drive map;
+    // a folder that is not on a drive ("/srv/ztk3", a share) would put files anywhere.
+    if (!isOnADrive(s.hostTopPath))
+        s.hostTopPath.clear();
     s.hostDrive = s.hostTopPath.left(1);
     ReadServerDataFolder();
 }

@@ -33,7 +33,7 @@ int EnsureIniFile(const QString& programFolder, Prompter& prompter);
 QStringList SplitArguments(const QString& commandLine);
 
 // hostTopPath and hostDrive from the settings store for the session's host version, then the
-// server data folder.
+// server data folder. A TopPath that is not a folder on a drive ("C:\ZTK3") counts as missing.
 void ReadHostPaths();
 void ReadServerDataFolder();
 

@@ -55,8 +55,9 @@ CsvOutputOutcome OutputCsvList(const QString& typedPath, const QString& programF
         return CsvOutputOutcome::Stayed;
     }
     const PathParts parts = SplitPath(typedPath);
+    // A folder's name would become the name of a file beside it ("OUT" → "OUT.csv").
     if ((!parts.extension.isEmpty() && parts.extension.toLower() != QLatin1String("csv")) ||
-        hasDroppedKey(typedPath)) {
+        hasDroppedKey(typedPath) || (!isBareName(parts) && files::isDirectory(typedPath))) {
         prompter.inform(QStringLiteral("ﾌｧｲﾙ ") + typedPath +
                         QStringLiteral(" は正しくありません。"));
         return CsvOutputOutcome::Stayed;
@@ -89,7 +90,7 @@ CsvOutputOutcome OutputCsvList(const QString& typedPath, const QString& programF
 }
 
 bool CsvListFile::create(const QString& path) {
-    return files::openForWriting(path, file_) == FileError::None;
+    return files::openForReplacing(path, file_) == FileError::None;
 }
 
 bool CsvListFile::addLine(const QList<CsvField>& fields) {
@@ -98,9 +99,12 @@ bool CsvListFile::addLine(const QList<CsvField>& fields) {
 }
 
 bool CsvListFile::close() {
-    const bool flushed = file_.flush();
-    file_.close();
-    return flushed && file_.error() == QFileDevice::NoError;
+    return file_.commit();
+}
+
+void CsvListFile::abandon() {
+    file_.cancelWriting();
+    file_.commit();
 }
 
 QByteArray CsvListFile::encodeLine(const QList<CsvField>& fields) {
@@ -128,8 +132,11 @@ CsvWriteResult WriteCsvList(const QString& path, const QStringList& header, Prom
     QList<CsvField> headerFields;
     for (const QString& text : header)
         headerFields.append(CsvField{text});
-    const bool written = file.addLine(headerFields) && addLines(file);
-    return file.close() && written ? CsvWriteResult::Written : CsvWriteResult::Failed;
+    if (!file.addLine(headerFields) || !addLines(file)) {
+        file.abandon();
+        return CsvWriteResult::Failed;
+    }
+    return file.close() ? CsvWriteResult::Written : CsvWriteResult::Failed;
 }
 
 } // namespace zelbor::text

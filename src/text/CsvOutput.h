@@ -2,8 +2,8 @@
 
 #include "platform/Interaction.h"
 
-#include <QFile>
 #include <QList>
+#include <QSaveFile>
 #include <QString>
 #include <functional>
 
@@ -42,29 +42,32 @@ struct CsvField {
     static CsvField plain(const QString& text) { return {text, false}; }
 };
 
-// A list file being written line by line. Each line goes to the file as it is added, so a
-// failure leaves the lines written before it.
+// A list file being written line by line, through a temporary file: the file at the path is
+// replaced when the list is closed complete, and stays as it was when the list is abandoned.
 class CsvListFile {
 public:
-    // Creates (or empties) the file; false when it cannot be made.
+    // False when the file cannot be made.
     bool create(const QString& path);
 
     // False when the line could not be written.
     bool addLine(const QList<CsvField>& fields);
 
+    // Puts the complete list in place; false when it could not be.
     bool close();
+    // Drops what was written.
+    void abandon();
 
     // A line as it stands in the file (CP932, CR LF): quoted values with every quotation mark
     // doubled, plain values as they are.
     static QByteArray encodeLine(const QList<CsvField>& fields);
 
 private:
-    QFile file_;
+    QSaveFile file_;
 };
 
 // Creates the list file and writes the header, then `addLines` adds the lines (false when one
 // could not be written or the records could not be read). A file that cannot be made is shown
-// as "出力ファイル名不正" and nothing is written.
+// as "出力ファイル名不正"; a list that fails on the way leaves the file at the path as it was.
 CsvWriteResult WriteCsvList(const QString& path, const QStringList& header, Prompter& prompter,
                             const std::function<bool(CsvListFile& file)>& addLines);
 

@@ -4,6 +4,7 @@
 #include "text/HalfWidth.h"
 
 #include <QHash>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -91,6 +92,11 @@ bool HasForbiddenNameChar(const QString& text, quint8 mode) {
             return true;
     }
     return false;
+}
+
+bool HasControlChar(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 QString RemoveSpaces(const QString& text) {

@@ -22,6 +22,10 @@ bool SplitAnsiAt(const QString& text, qint16 n, QString& head, QString& tail);
 // Mode 0: every forbidden character; mode 1: spaces allowed; other modes check nothing.
 bool HasForbiddenNameChar(const QString& text, quint8 mode);
 
+// A control character (below U+0020, or DEL): a tab, a line break, a NUL. No name or code of the
+// system holds one; one-line lists and fixed-width fields break on them.
+bool HasControlChar(const QString& text);
+
 QString RemoveSpaces(const QString& text);
 
 // The text without leading and trailing half-width spaces (other blanks stay), as the host's

@@ -542,6 +542,17 @@ void SpreadGrid::setColumnHeadersVisible(bool visible) {
     view_->horizontalHeader()->setVisible(visible);
 }
 
+void SpreadGrid::setColumnHeaderLines(int lines) {
+    headerLines_ = std::max(lines, 1);
+    QHeaderView* header = view_->horizontalHeader();
+    const bool wrapped = headerLines_ > 1;
+    header->setDefaultAlignment(
+        Qt::Alignment::fromInt(Qt::AlignCenter | (wrapped ? Qt::TextWordWrap : 0)));
+    header->setTextElideMode(wrapped ? Qt::ElideNone : Qt::ElideRight);
+    model_->setHeaderLinesBroken(wrapped);
+    applyHeaderSizes();
+}
+
 QTableView* SpreadGrid::view() const {
     return view_;
 }
@@ -583,6 +594,13 @@ void SpreadGrid::applyHeaderSizes() {
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(QFontMetrics(font()).height() + 4);
     rows->setFixedWidth(pixelsFor(5) + textMargins());
+    QHeaderView* columns = view_->horizontalHeader();
+    if (headerLines_ > 1) {
+        columns->setFixedHeight(headerLines_ * QFontMetrics(font()).lineSpacing() + 8);
+    } else {
+        columns->setMinimumHeight(0);
+        columns->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
 }
 
 void SpreadGrid::makeFirstCellActive() {

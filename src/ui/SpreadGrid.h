@@ -172,6 +172,10 @@ public:
     void setRedraw(bool on);
     void setRowHeadersVisible(bool visible);
     void setColumnHeadersVisible(bool visible);
+    // Column headers as tall as that many lines of text, their texts wrapped to the column's
+    // width (at blanks, or between Japanese characters) and a run of two or more blanks ending
+    // a line; one line unless set.
+    void setColumnHeaderLines(int lines);
 
     // The view inside, for geometry and for tests that send mouse and key events.
     QTableView* view() const;
@@ -222,6 +226,7 @@ private:
     SpreadDelegate* delegate_;
     QList<double> widths_;
     bool settingWidths_ = false;
+    int headerLines_ = 1;
 };
 
 } // namespace zelbor::ui

@@ -1,10 +1,12 @@
 #include "ui/SpreadModel.h"
 
+#include "text/TabBlock.h"
 #include "text/TextUtil.h"
 
 #include <QBrush>
 #include <QCollator>
 #include <QPoint>
+#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 
@@ -24,21 +26,6 @@ QRgb SpreadColumn::*columnField(ColorKind kind) {
 
 QVariant brushOf(const QColor& color) {
     return color.isValid() ? QVariant(QBrush(color)) : QVariant();
-}
-
-// Rows of a clipboard block; a trailing line break ends the last row rather than adding one.
-QList<QStringList> parseBlock(const QString& text) {
-    QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (normalised.endsWith(QLatin1Char('\n')))
-        normalised.chop(1);
-    QList<QStringList> rows;
-    if (text.isEmpty())
-        return rows;
-    for (const QString& line : normalised.split(QLatin1Char('\n')))
-        rows.append(line.split(QLatin1Char('\t')));
-    return rows;
 }
 
 // Orders the texts of one sort key: empty texts after every other text in either direction,
@@ -154,7 +141,18 @@ QVariant SpreadModel::headerData(int section, Qt::Orientation orientation, int r
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Vertical)
         return section + 1;
-    return section < columns_.size() ? columns_[section].header : QString();
+    if (section >= columns_.size())
+        return QString();
+    // In a header of several lines a run of blanks ends a line, as the texts are laid out.
+    static const QRegularExpression blanks(QStringLiteral(" {2,}"));
+    QString header = columns_[section].header;
+    return headerLinesBroken_ ? header.replace(blanks, QStringLiteral("\n")) : header;
+}
+
+void SpreadModel::setHeaderLinesBroken(bool broken) {
+    headerLinesBroken_ = broken;
+    if (!columns_.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(columns_.size()) - 1);
 }
 
 bool SpreadModel::insertRows(int row, int count, const QModelIndex& parent) {
@@ -340,7 +338,7 @@ QString SpreadModel::blockText(int firstRow, int firstColumn, int lastRow, int l
 
 QList<QPoint> SpreadModel::paste(int firstRow, int firstColumn, int lastRow, int lastColumn,
                                  const QString& text, LockedCells locked, bool boundedByBlock) {
-    const QList<QStringList> block = parseBlock(text);
+    const QList<QStringList> block = text::splitTabBlock(text);
     QList<QPoint> changed;
     const int rowEnd = boundedByBlock ? std::min(lastRow, rowCount() - 1) : rowCount() - 1;
     const int columnEnd =

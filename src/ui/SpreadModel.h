@@ -74,6 +74,8 @@ public:
     void setColor(int firstRow, int firstColumn, int lastRow, int lastColumn, bool wholeColumns,
                   ColorKind kind, const QColor& color);
     void setHeader(int column, const QString& text);
+    // Whether a run of blanks in a column header shows as a line break.
+    void setHeaderLinesBroken(bool broken);
     bool isLocked(int row, int column) const;
     bool isChangeable(int row, int column) const;
     void setProtected(bool on);
@@ -102,6 +104,7 @@ private:
     QVector<SpreadRow> rows_;
     QVector<SpreadColumn> columns_;
     bool protected_ = true;
+    bool headerLinesBroken_ = false;
     bool suspended_ = false;
 };
 

@@ -243,8 +243,12 @@ void SpreadDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
         model_->limited(index.column(), model_->cell(index.row(), index.column()).text);
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         combo->setCurrentIndex(combo->findText(text));
-        if (combo->isEditable())
+        // The view selects the text of a line editor only, so a key that opens a drop-down
+        // cell would be added to its text instead of replacing it.
+        if (combo->isEditable()) {
             combo->setEditText(text);
+            combo->lineEdit()->selectAll();
+        }
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(text);
     }

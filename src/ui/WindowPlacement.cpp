@@ -31,6 +31,14 @@ void placeInTwips(QWidget& window, int left, int top, int width, int height) {
     window.resize(pixelsFromTwips(width), pixelsFromTwips(height));
 }
 
+void centerOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
 void showOnTopWithoutFocus(QWidget& window) {
     QPointer<QWidget> inUse = QApplication::activeWindow();
     window.setWindowFlag(Qt::WindowStaysOnTopHint, true);

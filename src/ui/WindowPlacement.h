@@ -15,6 +15,10 @@ int screenHeightInTwips(const QWidget* window = nullptr);
 // Moves and sizes a top-level window; the frame's top left corner goes to (left, top).
 void placeInTwips(QWidget& window, int left, int top, int width, int height);
 
+// Places a top-level window in the middle of its screen, as a window without a place of its own
+// opens.
+void centerOnScreen(QWidget& window);
+
 // Shows the window above all others without taking the focus from the window in use: the
 // person goes on where they were and can click into it when they need it.
 void showOnTopWithoutFocus(QWidget& window);

@@ -1,5 +1,7 @@
 #include "work/RecordSheet.h"
 
+#include "text/TextUtil.h"
+
 #include <algorithm>
 
 namespace zelbor::work {
@@ -40,6 +42,10 @@ void markChanged(RecordSheet& sheet, int firstRow) {
         sheet.setText(firstRow, editFlag, editflag::changed);
 }
 
+bool hasCode(const RecordSheet& sheet, int firstRow) {
+    return !text::isBlank(sheet.text(firstRow, code));
+}
+
 void writeRibcSide(RecordSheet& sheet, int firstRow, const PickedEntry& entry) {
     for (int line = 0; line < rowsPerRecord; ++line) {
         const int row = firstRow + line;
@@ -62,6 +68,22 @@ void RecordStyle::paint(RecordSheet& sheet, int firstRow, bool coded) const {
 void RecordStyle::paintRecords(RecordSheet& sheet, int firstRow, int lastRow, bool coded) const {
     for (int row = std::max(recordStart(sheet, firstRow), 1); row <= lastRow; row += rowsPerRecord)
         paint(sheet, row, coded);
+}
+
+void RecordStyle::paintByCode(RecordSheet& sheet, int firstRow, int lastRow) const {
+    for (int row = std::max(recordStart(sheet, firstRow), 1); row <= lastRow; row += rowsPerRecord)
+        paint(sheet, row, hasCode(sheet, row));
+}
+
+void RecordStyle::dress(EditableSheet& sheet, int firstRow, int lastRow) const {
+    for (int row = std::max(recordStart(sheet, firstRow), 1); row <= lastRow;
+         row += rowsPerRecord) {
+        separate(sheet, row);
+        paint(sheet, row, hasCode(sheet, row));
+        for (const Cells& cells : readOnlyCells_)
+            sheet.protect(row + cells.firstRowOffset, row + cells.lastRowOffset, cells.firstColumn,
+                          cells.lastColumn);
+    }
 }
 
 void RecordStyle::separate(RecordSheet& sheet, int firstRow) {

@@ -54,6 +54,18 @@ public:
     virtual void separate(int row) = 0;
 };
 
+// A sheet whose records the person edits: records come and go whole, and some cells only the
+// program writes.
+class EditableSheet : public RecordSheet {
+public:
+    // Rows inserted before `beforeRow` (one past the last row appends them) are empty and
+    // plain; the rows below move down with what they show.
+    virtual void insertRows(int beforeRow, int count) = 0;
+    virtual void removeRows(int firstRow, int count) = 0;
+    // The person cannot type into these cells.
+    virtual void protect(int firstRow, int lastRow, int firstColumn, int lastColumn) = 0;
+};
+
 // A text of a number cell read as the host's Val reads it: the leading digits (after blanks and
 // a sign), 0 when there are none.
 qint32 leadingNumber(const QString& text);
@@ -66,6 +78,9 @@ int recordStart(const RecordSheet& sheet, int row);
 
 // A loaded record becomes changed; a changed or a new one stays as it is.
 void markChanged(RecordSheet& sheet, int firstRow);
+
+// Whether the record has a RIBC code.
+bool hasCode(const RecordSheet& sheet, int firstRow);
 
 // An entry picked in the master reference window. Line i carries 細目名称i and 摘要名称i; the
 // unit, the name master and the code belong to the first line.
@@ -80,8 +95,8 @@ struct PickedEntry {
 // Writes the entry into the RIBC side of the record's three rows.
 void writeRibcSide(RecordSheet& sheet, int firstRow, const PickedEntry& entry);
 
-// Which cells of a record show the code shade and where records are separated: each editor
-// has its own set of cells, the rest is shared.
+// Which cells of a record show the code shade, which ones only the program writes, and where
+// records are separated: each editor has its own sets of cells, the rest is shared.
 class RecordStyle {
 public:
     struct Cells {
@@ -91,17 +106,25 @@ public:
         int lastColumn;
     };
 
-    explicit RecordStyle(QList<Cells> shadedCells) : shadedCells_(std::move(shadedCells)) {}
+    explicit RecordStyle(QList<Cells> shadedCells, QList<Cells> readOnlyCells = {})
+        : shadedCells_(std::move(shadedCells)), readOnlyCells_(std::move(readOnlyCells)) {}
 
     // Shades the record's cells as coded or not.
     void paint(RecordSheet& sheet, int firstRow, bool coded) const;
     // Shades every record from the one holding `firstRow` to the one holding `lastRow`.
     void paintRecords(RecordSheet& sheet, int firstRow, int lastRow, bool coded) const;
+    // Shades every record from the one holding `firstRow` to the one holding `lastRow` by its
+    // own code.
+    void paintByCode(RecordSheet& sheet, int firstRow, int lastRow) const;
+    // What every record of those rows shows whatever its texts: the line under it, its shade
+    // and its read-only cells.
+    void dress(EditableSheet& sheet, int firstRow, int lastRow) const;
     // The line under the record's last row.
     static void separate(RecordSheet& sheet, int firstRow);
 
 private:
     QList<Cells> shadedCells_;
+    QList<Cells> readOnlyCells_;
 };
 
 } // namespace zelbor::work

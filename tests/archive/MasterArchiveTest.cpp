@@ -3,6 +3,7 @@
 #include "archive/MasterLoad.h"
 #include "archive/MasterSave.h"
 #include "data/Connections.h"
+#include "data/MasterWork.h"
 #include "data/Provisioning.h"
 #include "data/Session.h"
 #include "data/Users.h"
@@ -91,7 +92,9 @@ struct Installation {
         return count ? count->toLongLong() : -1;
     }
 
-    QStringList workFiles() const { return QDir(work).entryList(QDir::Files); }
+    QStringList workFiles() const {
+        return QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
     QStringList masterFiles() const { return QDir(master).entryList(QDir::Files); }
     QStringList volumes() const { return QDir(floppy).entryList(QDir::Files, QDir::Name); }
 
@@ -132,6 +135,24 @@ QByteArray archiveOf(const QList<std::pair<QString, QByteArray>>& members) {
     }
     archive.append('\0');
     return archive;
+}
+
+// A data file of the kind and its manifest, as a detach writes them, in the test's home.
+std::pair<QByteArray, QByteArray> databasePair(const test::TempHome& home, const QString& database,
+                                               data::DatabaseKind kind,
+                                               const std::function<void(QFile&)>& damage = {}) {
+    const QString folder = home.makeFolder(QStringLiteral("made"));
+    const QString data = folder + QLatin1Char('/') + database + QStringLiteral(".MDF");
+    const QString log = folder + QLatin1Char('/') + database + QStringLiteral(".LDF");
+    QFile::remove(data);
+    EXPECT_TRUE(data::createDatabaseFile(data, kind));
+    if (damage) {
+        QFile file(data);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        damage(file);
+    }
+    EXPECT_TRUE(data::writeLogManifest(database, data, log));
+    return {test::readFile(data), test::readFile(log)};
 }
 
 } // namespace
@@ -268,9 +289,12 @@ TEST(MasterArchive, AFailedLoadPutsTheOldDatabaseBackAndAttachesIt) {
     const Case cases[] = {
         {"the new pair cannot be attached",
          [](const Installation& installation) {
-             // A data file that does not match its log: the server refuses it like a damaged one.
+             // A sound data file that does not match its log: the server refuses to attach it.
+             const auto pair =
+                 databasePair(installation.server.home(), data::names::conversionMaster,
+                              data::DatabaseKind::ConversionMaster);
              const QByteArray archive =
-                 archiveOf({{QStringLiteral("C30R_RIBC変換マスター.MDF"), "not a database"},
+                 archiveOf({{QStringLiteral("C30R_RIBC変換マスター.MDF"), pair.first},
                             {QStringLiteral("C30R_RIBC変換マスター.ldf"), "ZTKLOG"}});
              test::writeFile(installation.floppy + QStringLiteral("/C30R_RIBC変換マスター.501"),
                              archive);
@@ -370,7 +394,6 @@ TEST(MasterArchive, LoadRefusesFilesThatAreNotSavedMastersAndDatabasesInUse) {
         QByteArray contents;
         QString message;
         ArchiveOutcome outcome;
-        QStringList extractedLeft = {}; // extracted files that are not a database stay
     };
     const QByteArray ldf = "ZTKLOG";
     const Case cases[] = {
@@ -378,18 +401,12 @@ TEST(MasterArchive, LoadRefusesFilesThatAreNotSavedMastersAndDatabasesInUse) {
          QStringLiteral("RIBCﾃﾞｰﾀ変換ｼｽﾃﾑのﾏｽﾀｰﾌｧｲﾙではありません．"), ArchiveOutcome::NotStarted},
         {"not a first volume", QStringLiteral("A:\\C30R_X.502"), "x",
          QStringLiteral("拡張子が<.501>>のファイルを選択してください"), ArchiveOutcome::Failed},
-        {"no database file inside",
-         QStringLiteral("A:\\C30R_X.501"),
+        {"no database file inside", QStringLiteral("A:\\C30R_X.501"),
          archiveOf({{QStringLiteral("readme.txt"), "x"}}),
-         QStringLiteral("このﾌｧｲﾙはＶ３ﾃﾞｰﾀではありません。"),
-         ArchiveOutcome::Failed,
-         {QStringLiteral("readme.txt")}},
-        {"a database file in a folder",
-         QStringLiteral("A:\\C30R_X.501"),
+         QStringLiteral("このﾌｧｲﾙはＶ３ﾃﾞｰﾀではありません。"), ArchiveOutcome::Failed},
+        {"a database file in a folder", QStringLiteral("A:\\C30R_X.501"),
          archiveOf({{QStringLiteral("MST\\C30R_X.MDF"), "x"}, {QStringLiteral("C30R_X.LDF"), ldf}}),
-         QStringLiteral("このﾌｧｲﾙはＶ３ﾃﾞｰﾀではありません。"),
-         ArchiveOutcome::Failed,
-         {QStringLiteral("C30R_X.LDF"), QStringLiteral("C30R_X.MDF")}},
+         QStringLiteral("このﾌｧｲﾙはＶ３ﾃﾞｰﾀではありません。"), ArchiveOutcome::Failed},
         {"a database another user works in", QStringLiteral("A:\\C30R_RIBC変換マスター.501"),
          archiveOf({{QStringLiteral("C30R_RIBC変換マスター.MDF"), "x"},
                     {QStringLiteral("C30R_RIBC変換マスター.LDF"), ldf}}),
@@ -415,7 +432,7 @@ TEST(MasterArchive, LoadRefusesFilesThatAreNotSavedMastersAndDatabasesInUse) {
         const auto locks = data::ReadAllLocks();
         ASSERT_TRUE(locks);
         EXPECT_EQ(locks->size(), 1); // only the other user's
-        EXPECT_EQ(installation.workFiles(), c.extractedLeft);
+        EXPECT_TRUE(installation.workFiles().isEmpty());
     }
 }
 
@@ -433,4 +450,182 @@ TEST(MasterArchive, ALockThatCannotBeTakenStopsBeforeAnythingChanges) {
     EXPECT_EQ(LoadMasterFromDisk(context, firstVolume), ArchiveOutcome::NotStarted);
     EXPECT_TRUE(data::masterConnection().isOpen());
     EXPECT_TRUE(data::DatabaseExists(data::names::conversionMaster));
+}
+
+TEST(MasterArchive, ALoadLooksIntoTheNewDatabaseBeforeGivingUpTheOldOne) {
+    struct Case {
+        const char* what;
+        data::DatabaseKind kind;
+        std::function<void(QFile&)> damage;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a page overwritten",
+         data::DatabaseKind::ConversionMaster,
+         [](QFile& file) {
+             file.seek(2 * 4096);
+             file.write(QByteArray(64, '\xFF'));
+         },
+         {}},
+        {"another kind of database",
+         data::DatabaseKind::Work,
+         {},
+         QStringLiteral("表 RIBC単位TBL がありません。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation installation;
+        ASSERT_TRUE(Installation::addUnit(QStringLiteral("式")));
+        const QStringList masterFilesBefore = installation.masterFiles();
+        const auto pair = databasePair(installation.server.home(), data::names::conversionMaster,
+                                       c.kind, c.damage);
+        test::writeFile(installation.floppy + QStringLiteral("/C30R_RIBC変換マスター.501"),
+                        archiveOf({{QStringLiteral("C30R_RIBC変換マスター.MDF"), pair.first},
+                                   {QStringLiteral("C30R_RIBC変換マスター.LDF"), pair.second}}));
+
+        DiskFeeder feeder;
+        EXPECT_EQ(LoadMasterFromDisk(Installation::context(feeder), firstVolume),
+                  ArchiveOutcome::Failed);
+        EXPECT_TRUE(feeder.last().startsWith(texts::invalidDatabase + QLatin1Char('\r')))
+            << feeder.last().toStdString();
+        EXPECT_TRUE(feeder.last().endsWith(c.reason)) << feeder.last().toStdString();
+        EXPECT_EQ(feeder.shown.last().icon, MessageIcon::Warning);
+        EXPECT_FALSE(feeder.texts()
+                         .join(QLatin1Char('\n'))
+                         .contains(QStringLiteral("上書きしてもよろしいですか")));
+        EXPECT_TRUE(data::DatabaseExists(data::names::conversionMaster));
+        EXPECT_EQ(Installation::unitCount(), 1);
+        EXPECT_EQ(installation.masterFiles(), masterFilesBefore);
+        EXPECT_TRUE(installation.workFiles().isEmpty());
+    }
+}
+
+TEST(MasterArchive, ALoadExtractsIntoAFolderOfItsOwn) {
+    Installation installation;
+    installation.save();
+    const QString mine = installation.work + QStringLiteral("/C30R_RIBC変換マスター.MDF");
+    test::writeFile(mine, "the user's own file");
+    QByteArray archive =
+        test::readFile(installation.floppy + QStringLiteral("/C30R_RIBC変換マスター.501"));
+    for (const QString& volume : installation.volumes().mid(1))
+        archive += test::readFile(installation.floppy + QLatin1Char('/') + volume);
+    archive.chop(1); // the end mark; one more member follows
+    archive += archiveOf({{QStringLiteral("extra.txt"), "x"}});
+    for (const QString& volume : installation.volumes())
+        QFile::remove(installation.floppy + QLatin1Char('/') + volume);
+    test::writeFile(installation.floppy + QStringLiteral("/C30R_RIBC変換マスター.501"), archive);
+
+    DiskFeeder feeder;
+    ASSERT_EQ(LoadMasterFromDisk(Installation::context(feeder), firstVolume), ArchiveOutcome::Done)
+        << feeder.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(test::readFile(mine), "the user's own file");
+    EXPECT_EQ(installation.workFiles(), QStringList{QStringLiteral("C30R_RIBC変換マスター.MDF")});
+}
+
+namespace {
+
+// States a save or load killed midway leaves, and what the next start must make of them.
+struct Interruption {
+    const char* what;
+    std::function<void(const Installation&)> leave;
+    int units; // rows of 単位TBL once the server's database is back
+};
+
+void detachConversionMaster() {
+    data::CloseMasterConnections();
+    ASSERT_TRUE(data::DetachDatabase(data::names::conversionMaster));
+}
+
+} // namespace
+
+TEST(MasterArchive, TheNextStartPutsBackWhatAKilledSaveOrLoadLeft) {
+    const QString data = QStringLiteral("/C30R_RIBC変換マスター.MDF");
+    const QString log = QStringLiteral("/C30R_RIBC変換マスター.LDF");
+    // The state a load reaches with a newer pair (one unit row) beside the server's (two rows).
+    const auto stageNewPair = [&](const Installation& installation) {
+        const auto pair = databasePair(installation.server.home(), data::names::conversionMaster,
+                                       data::DatabaseKind::ConversionMaster);
+        detachConversionMaster();
+        test::writeFile(installation.master + data + QStringLiteral(".new"), pair.first);
+        test::writeFile(installation.master + log + QStringLiteral(".new"), pair.second);
+    };
+    const auto keep = [&](const Installation& installation, const QString& file) {
+        ASSERT_TRUE(QFile::rename(installation.master + file,
+                                  installation.master + file + QStringLiteral(".old")));
+    };
+    const auto place = [&](const Installation& installation, const QString& file) {
+        ASSERT_TRUE(QFile::rename(installation.master + file + QStringLiteral(".new"),
+                                  installation.master + file));
+    };
+    const Interruption cases[] = {
+        {"a save, after the detach",
+         [](const Installation& installation) {
+             detachConversionMaster();
+             test::writeFile(installation.work + QStringLiteral("/zelbor-save-999999999-1/") +
+                                 QStringLiteral("C30R_RIBC変換マスター.MDF"),
+                             "copy");
+         },
+         2},
+        {"a load, with the new pair staged",
+         [&](const Installation& installation) { stageNewPair(installation); }, 2},
+        {"a load, with the old data file kept aside",
+         [&](const Installation& installation) {
+             stageNewPair(installation);
+             keep(installation, data);
+         },
+         2},
+        {"a load, with the new data file in place",
+         [&](const Installation& installation) {
+             stageNewPair(installation);
+             keep(installation, data);
+             keep(installation, log);
+             place(installation, data);
+         },
+         2},
+        {"a load, with the new pair attached",
+         [&](const Installation& installation) {
+             stageNewPair(installation);
+             keep(installation, data);
+             keep(installation, log);
+             place(installation, data);
+             place(installation, log);
+             ASSERT_EQ(AttachMasterDatabase(data::names::conversionMaster), 0);
+         },
+         0},
+    };
+    for (const Interruption& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation installation;
+        ASSERT_TRUE(Installation::addUnit(QStringLiteral("式")));
+        ASSERT_TRUE(data::masterConnection().execute(QStringLiteral(
+            "INSERT INTO 単位TBL (コード, QUELMAR_単位名, RIBC_単位名) VALUES (2, 'm', 'm')")));
+        const QStringList masterFilesBefore = installation.masterFiles();
+        c.leave(installation);
+        data::CloseMasterConnections();
+
+        test::ScriptedPrompter prompter;
+        prompter.expect({QStringLiteral("中断されたﾏｽﾀｰの保存・読込から C30R_RIBC変換マスター を元"
+                                        "に戻しました。"),
+                         MessageAnswer::Ok, MessageIcon::Information});
+        EXPECT_TRUE(data::RecoverMasterWork(data::session().serverRoot, prompter));
+        EXPECT_TRUE(data::DatabaseExists(data::names::conversionMaster));
+        ASSERT_TRUE(data::OpenMasterConnections());
+        EXPECT_EQ(Installation::unitCount(), c.units);
+        EXPECT_EQ(installation.masterFiles(), masterFilesBefore);
+        EXPECT_TRUE(installation.workFiles().isEmpty());
+
+        test::ScriptedPrompter silent; // nothing left to do
+        EXPECT_TRUE(data::RecoverMasterWork(data::session().serverRoot, silent));
+    }
+}
+
+TEST(MasterArchive, NothingIsPutBackWhileASaveOrLoadIsUnderWay) {
+    Installation installation;
+    data::MasterWorkLock running(data::session().serverRoot);
+    ASSERT_TRUE(running.tryLock());
+    detachConversionMaster();
+    test::ScriptedPrompter silent;
+    EXPECT_TRUE(data::RecoverMasterWork(data::session().serverRoot, silent));
+    EXPECT_FALSE(data::DatabaseExists(data::names::conversionMaster));
+    ASSERT_EQ(AttachMasterDatabase(data::names::conversionMaster), 0);
 }

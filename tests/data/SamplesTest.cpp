@@ -183,6 +183,32 @@ TEST(Generator, SameSeedSameProjectWithTheRequestedShare) {
         std::optional<QVariant>(QStringLiteral("ZTK3SVUN\\UN\\DATA\\現場\\第二工区\\")));
 }
 
+TEST(Generator, PricesStayWithinTheChecksLimitUnlessAskedOtherwise) {
+    test::TestServer server;
+    const auto pricesBeyondTheLimit = [](const QString& name) {
+        int beyond = 0;
+        for (const BreakdownRow& row : walk(name).rows) {
+            if (row.kind != QLatin1String("M") && row.kind != QLatin1String("B"))
+                continue;
+            for (const PriceSet& set : row.sets)
+                beyond += set.unitPrice >= Money::fromInteger(1'000'000'000) ||
+                          -set.unitPrice >= Money::fromInteger(1'000'000'000);
+        }
+        return beyond;
+    };
+    GeneratorOptions options;
+    options.name = QStringLiteral("利用者並み");
+    options.rows = 8000;
+    QString error;
+    ASSERT_TRUE(generateProject(options, &error)) << error.toStdString();
+    EXPECT_EQ(pricesBeyondTheLimit(options.name), 0);
+
+    options.name = QStringLiteral("範囲外");
+    options.outOfRangePrices = true;
+    ASSERT_TRUE(generateProject(options, &error)) << error.toStdString();
+    EXPECT_GT(pricesBeyondTheLimit(options.name), 0);
+}
+
 TEST(Generator, DrawsFromTheConversionMasterAndRefusesBadRequests) {
     test::TestServer server;
     EXPECT_EQ(conversionMasterTexts(), sampleMasterTexts());
@@ -210,6 +236,7 @@ TEST(Generator, DrawsFromTheConversionMasterAndRefusesBadRequests) {
         {QStringLiteral("割合"), 10, 101, {}},
         {QStringLiteral("上へ"), 10, 30, QStringLiteral("..\\..\\MST")},
         {QStringLiteral("名前/不正"), 10, 30, {}},
+        {QStringLiteral("a'b"), 10, 30, {}},
         {QStringLiteral("二度"), 10, 30, {}},
     };
     GeneratorOptions first;

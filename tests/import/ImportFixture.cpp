@@ -1,5 +1,6 @@
 #include "ImportFixture.h"
 
+#include "data/Connection.h"
 #include "data/Connections.h"
 #include "data/Schema.h"
 #include "data/Session.h"
@@ -135,12 +136,17 @@ void ImportServer::addProject(const QString& name, const BreakdownTree& tree) {
         << error.toStdString();
 }
 
-import::WorkDatabase ImportServer::createWork(const QString& workName){
+zelbor::import::WorkDatabase ImportServer::createWork(const QString& workName, bool finished) {
     const import::WorkDatabase work = import::workDatabaseFor(workName);
-const auto failure = import::createWorkDatabase(work);
-EXPECT_FALSE(failure.has_value()) << failure.value_or(QString()).toStdString();
-return work;
-} // namespace zelbor::test
+    const auto failure = import::createWorkDatabase(work);
+    EXPECT_FALSE(failure.has_value()) << failure.value_or(QString()).toStdString();
+    if (finished) {
+        data::Connection connection;
+        EXPECT_TRUE(connection.open(data::session().serverName, work.name) &&
+                    import::markWorkDatabaseComplete(connection));
+    }
+    return work;
+}
 
 QList<QStringList> ImportServer::workRows(const QString& database,
                                           const QStringList& columns) const {

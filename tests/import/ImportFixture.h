@@ -31,8 +31,9 @@ public:
 
     // Writes a project ("C30_" + name) and lists it in DATATBL.
     void addProject(const QString& name, const data::samples::BreakdownTree& tree);
-    // A new work database from the template, attached.
-    import::WorkDatabase createWork(const QString& workName);
+    // A new work database from the template, attached, as a finished import leaves it (or, when
+    // not finished, as an import that was cut off leaves it).
+    import::WorkDatabase createWork(const QString& workName, bool finished = true);
 
     // Rows of 変換ワークTBL in key order, the given columns as texts (money as decimals).
     QList<QStringList> workRows(const QString& database, const QStringList& columns) const;

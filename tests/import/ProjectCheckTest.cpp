@@ -136,6 +136,25 @@ S 1 | 建築工事
     EXPECT_TRUE(server_.column(work_.name, QStringLiteral("SELECT 連番 FROM エラーTBL")).isEmpty());
 }
 
+TEST_F(ProjectCheck, AListThatCannotBeWrittenIsNotGivenToReadAndTheOutcomeSaysSo) {
+    addProject(R"(
+S 1 | 建築工事
+  S 1 | 仕上
+    S 1 | 塗装
+      M 1 | 塗装 | EP | | | | 12.345 | m2 | 900
+)");
+    ASSERT_EQ(platform::files::makeDirectory(errorList), platform::FileError::None);
+    test::ScriptedPrompter prompter;
+    prompter.expect({messages::checkWithoutErrorList(
+                         1, errorList, platform::describe(platform::FileError::AccessDenied)),
+                     MessageAnswer::Ok, MessageIcon::Error});
+    const CheckOutcome outcome = check(prompter);
+    EXPECT_EQ(outcome.level, 1);
+    EXPECT_TRUE(outcome.completed);
+    EXPECT_TRUE(outcome.errorListPath.isEmpty());
+    EXPECT_FALSE(prompter.shown.value(0).text.contains(QStringLiteral("確認して下さい")));
+}
+
 TEST_F(ProjectCheck, FourSummaryLevelsStopTheCheckBeforeAnyRow) {
     addProject(R"(
 S 1 | 建築工事

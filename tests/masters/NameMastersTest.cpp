@@ -48,6 +48,10 @@ TEST_F(NameMasters, RenameChecksEveryRowBeforeWritingAny) {
         {{{1, QStringLiteral("甲")}, {2, QStringLiteral("乙")}, {3, QStringLiteral(" 甲 ")}},
          QStringLiteral("1行目と3行目の名称が重複しています。"),
          0},
+        {{{1, QStringLiteral("甲")}, {2, QStringLiteral("乙\t丙")}},
+         QStringLiteral("2行目の複合単価名称にﾀﾌﾞや改行などの制御文字が含まれています。\r"
+                        "上記の文字を含まない名前に変更して下さい。"),
+         1},
     };
     for (const Case& c : cases) {
         test::ScriptedPrompter prompter;

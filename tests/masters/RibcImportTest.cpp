@@ -158,6 +158,9 @@ TEST_F(RibcImport, RequestChecksComeFirstAndChangeNothing) {
          QStringLiteral("複合単価名称を入力して下さい。")},
         {RibcImportRequest::intoNewMaster(csv, QStringLiteral("新.版")), tooMany},
         {RibcImportRequest::intoNewMaster(csv, QStringLiteral("新'版")), tooMany},
+        {RibcImportRequest::intoNewMaster(csv, QStringLiteral("新\n版")),
+         QStringLiteral("複合単価名称にﾀﾌﾞや改行などの制御文字が含まれています。\r"
+                        "上記の文字を含まない名前に変更して下さい。")},
         {RibcImportRequest::intoNewMaster(csv, QStringLiteral(" 既存")),
          QStringLiteral("入力した複合単価名称は既に存在します。")},
         {RibcImportRequest::intoExistingMaster(csv, QStringLiteral("消えた"), false),
@@ -184,7 +187,7 @@ TEST_F(RibcImport, ARecordThatIsNotRibcEndsTheImportKeepingWhatWasWritten) {
     struct Case {
         const char* name;
         QStringList lines;
-        int kept;
+        int kept; // records written; with none the new master goes again
     };
     const Case cases[] = {
         {"header line",
@@ -192,6 +195,7 @@ TEST_F(RibcImport, ARecordThatIsNotRibcEndsTheImportKeepingWhatWasWritten) {
                          "摘要名称3,単位"),
           good},
          0},
+        {"unterminated quote", {QStringLiteral("1,\"") + ribcCode(prefix, 1)}, 0},
         {"68 characters", {good, csvLine(ribcCode(prefix, 2).chopped(1), {}, {}, QString())}, 1},
         {"70 characters",
          {good, csvLine(ribcCode(prefix, 3) + QLatin1Char('0'), {}, {}, QString())},
@@ -199,22 +203,63 @@ TEST_F(RibcImport, ARecordThatIsNotRibcEndsTheImportKeepingWhatWasWritten) {
         {"fewer than nine fields at the end",
          {good, ribcCode(prefix, 4) + QStringLiteral(",a,b")},
          1},
+        {"a NUL in the code",
+         {good, csvLine(ribcCode(prefix, 5).replace(20, 1, QChar(u'\0')), {}, {}, QString())},
+         1},
+        {"a line break in a name",
+         {good, csvLine(ribcCode(prefix, 6), {QStringLiteral("\"基礎\r\n型枠\"")}, {}, QString())},
+         1},
     };
-    int masterCode = 0;
     for (const Case& c : cases) {
         test::ScriptedPrompter prompter;
         prompter.expect({notACodeTableMessage, MessageAnswer::Ok, MessageIcon::Warning});
-        const RibcImportResult result = ImportRibcFile(
-            RibcImportRequest::intoNewMaster(writeCsv(c.lines), QString::fromUtf8(c.name)),
-            prompter);
+        const QString name = QString::fromUtf8(c.name);
+        const RibcImportResult result =
+            ImportRibcFile(RibcImportRequest::intoNewMaster(writeCsv(c.lines), name), prompter);
         EXPECT_EQ(result.outcome, RibcImportOutcome::Stopped) << c.name;
         EXPECT_TRUE(result.closesWindow()) << c.name;
-        EXPECT_EQ(result.masterCode, ++masterCode) << c.name;
-        const QString where = QStringLiteral("R2_分類コード = %1").arg(masterCode);
+        EXPECT_EQ(result.records, c.kept) << c.name;
+        const QString where = QStringLiteral("R2_分類コード = %1").arg(result.masterCode);
         EXPECT_EQ(count(QStringLiteral("名称TBL"), where), c.kept) << c.name;
+        EXPECT_EQ(count(QStringLiteral("分類TBL"), QStringLiteral("R4_名称 = '%1'").arg(name)),
+                  c.kept > 0 ? 1 : 0)
+            << c.name;
     }
-    EXPECT_EQ(count(QStringLiteral("分類TBL")), masterCode); // the new masters stay
     EXPECT_FALSE(holdsFillingLock());
+}
+
+TEST_F(RibcImport, AFileNotInTheJapaneseWindowsCodePageIsRefusedBeforeAnythingIsWritten) {
+    const QString line =
+        csvLine(ribcCode(prefix, 1), {QStringLiteral("普通ｺﾝｸﾘｰﾄ")}, {}, QStringLiteral("ｍ3")) +
+        QStringLiteral("\r\n");
+    const QByteArray utf8 = line.toUtf8();
+    QByteArray utf16(reinterpret_cast<const char*>(line.utf16()), line.size() * 2);
+    struct Case {
+        const char* what;
+        QByteArray contents;
+    };
+    const Case cases[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-8 with a mark, ASCII only", "\xEF\xBB\xBF" + utf8.left(80)},
+        {"UTF-16", "\xFF\xFE" + utf16},
+        {"binary", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\x80\xFD", 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = server_.home().path() + QStringLiteral("/codes.csv");
+        test::writeFile(path, c.contents);
+        test::ScriptedPrompter prompter;
+        prompter.expect({notJapaneseWindowsTextMessage, MessageAnswer::Ok, MessageIcon::Warning});
+        EXPECT_EQ(
+            ImportRibcFile(RibcImportRequest::intoNewMaster(path, QStringLiteral("新")), prompter)
+                .outcome,
+            RibcImportOutcome::Refused);
+        EXPECT_EQ(count(QStringLiteral("分類TBL")), 0);
+        EXPECT_FALSE(holdsFillingLock());
+    }
+    EXPECT_EQ(importNew(writeCsv({line.trimmed()}), QStringLiteral("新")).outcome,
+              RibcImportOutcome::Completed);
 }
 
 TEST_F(RibcImport, DatabaseErrorEndsTheImportKeepingEarlierRecords) {

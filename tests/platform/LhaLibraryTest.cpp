@@ -1,5 +1,7 @@
 #include "TempHome.h"
 #include "platform/Cp932.h"
+#include "platform/DriveMap.h"
+#include "platform/lha/Archive.h"
 #include "platform/lha/ArchiveLibrary.h"
 
 #include <QDir>
@@ -191,6 +193,116 @@ TEST(LhaLibrary, ExtractionNeverWritesOutsideItsDestination) {
               static_cast<int>(CommandStatus::BadMemberName));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/../x.txt")));
     EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+TEST(LhaLibrary, ExtractionReplacesLinksInItsDestinationInsteadOfWritingThroughThem) {
+    test::TempHome home;
+    const QString outside = home.makeFolder(QStringLiteral("outside"));
+    const QString folder = home.makeFolder(QStringLiteral("dest"));
+    test::writeFile(outside + QStringLiteral("/kept.txt"), "not yours");
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("/kept.txt"), folder + QStringLiteral("/a.txt")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/made.txt"),
+                            folder + QStringLiteral("/b.txt"))); // dangling
+    const QString archive = packWithOurs(
+        home.makeFolder(QStringLiteral("packed")),
+        {{QStringLiteral("a.txt"), "member a"}, {QStringLiteral("b.txt"), "member b"}});
+
+    EXPECT_EQ(run(QStringLiteral("e ") + quoted(archive) + QLatin1Char(' ') + quoted(folder)), 0);
+    EXPECT_EQ(test::readFile(outside + QStringLiteral("/kept.txt")), "not yours");
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/made.txt")));
+    for (const char* name : {"a.txt", "b.txt"}) {
+        const QFileInfo extracted(folder + QLatin1Char('/') + QLatin1String(name));
+        EXPECT_FALSE(extracted.isSymLink()) << name;
+        EXPECT_EQ(test::readFile(extracted.filePath()),
+                  QByteArray("member ") + QByteArray(name).left(1));
+    }
+}
+
+TEST(LhaLibrary, CheckAndListingRefuseWhatExtractionRefuses) {
+    test::TempHome home;
+    const QString folder = home.makeFolder(QStringLiteral("work"));
+    const QString out = home.makeFolder(QStringLiteral("out"));
+    const auto archiveOf = [](const std::string& name) {
+        const QByteArray data = "x";
+        std::vector<std::uint8_t> bytes =
+            buildMember({name, 0, reinterpret_cast<const std::uint8_t*>(data.constData()), 1});
+        bytes.push_back(0);
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
+    };
+    struct Case {
+        const char* what;
+        QByteArray archive;
+    };
+    const Case cases[] = {
+        {"a member named \".\"", archiveOf(".")},
+        {"a member named by its folder alone", archiveOf("MST\\")},
+        {"a 300-byte name", archiveOf(std::string(300, 'a'))},
+        {"an empty file", QByteArray()},
+        {"only the end mark", QByteArray(1, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = folder + QStringLiteral("/bad.lzh");
+        test::writeFile(archive, c.archive);
+        EXPECT_NE(run(QStringLiteral("e ") + quoted(archive) + QLatin1Char(' ') + quoted(out)), 0);
+        EXPECT_FALSE(archiveLibrary().checkArchive(archive, CheckMode::Full));
+        EXPECT_FALSE(archiveLibrary().checkArchive(archive, CheckMode::Headers));
+        EXPECT_FALSE(archiveLibrary().openArchive(archive));
+    }
+    EXPECT_TRUE(QDir(out).isEmpty());
+    test::writeFile(folder + QStringLiteral("/good.lzh"), archiveOf(std::string(255, 'a')));
+    EXPECT_TRUE(
+        archiveLibrary().checkArchive(folder + QStringLiteral("/good.lzh"), CheckMode::Full));
+}
+
+namespace {
+
+// The largest resident size of this process since the last reset (Linux keeps it per process).
+qint64 peakResidentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool resetPeakResident() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+} // namespace
+
+TEST(LhaLibrary, MembersAreExtractedInBoundedMemoryAndOnlyWhereThereIsRoom) {
+    test::TempHome home;
+    const QString folder = home.makeFolder(QStringLiteral("work"));
+    constexpr qsizetype bombSize = qsizetype{96} << 20;
+    QString archive;
+    {
+        const QByteArray zeros(bombSize, '\0');
+        archive = packWithOurs(folder, {{QStringLiteral("zeros.bin"), zeros}});
+        QFile::remove(folder + QStringLiteral("/src/zeros.bin"));
+    }
+    ASSERT_LT(QFileInfo(archive).size(), 1 << 20);
+    const QString out = home.makeFolder(QStringLiteral("out"));
+    if (!resetPeakResident())
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    const qint64 before = peakResidentKilobytes();
+    EXPECT_EQ(run(QStringLiteral("e ") + quoted(archive) + QLatin1Char(' ') + quoted(out)), 0);
+    EXPECT_LT(peakResidentKilobytes() - before, 32 * 1024);
+    EXPECT_EQ(QFileInfo(out + QStringLiteral("/zeros.bin")).size(), bombSize);
+    QFile::remove(out + QStringLiteral("/zeros.bin"));
+
+    const QString small = home.mapDrive(QLatin1Char('E'));
+    platform::DriveMap::setDriveFlags(QLatin1Char('E'), false, false, bombSize - 1);
+    EXPECT_EQ(run(QStringLiteral("e ") + quoted(archive) + QStringLiteral(" \"E:\\\"")),
+              static_cast<int>(CommandStatus::NotEnoughSpace));
+    EXPECT_TRUE(QDir(small).isEmpty());
 }
 
 TEST(LhaPeers, ArchivesWeWriteExtractWithLhasaBsdtarAndJlha) {

@@ -51,6 +51,17 @@ public:
     }
 };
 
+// Answers OK to everything and keeps what it was shown.
+class Recorder : public Prompter {
+public:
+    QList<Message> shown;
+
+    MessageAnswer ask(const Message& message) override {
+        shown.append(message);
+        return MessageAnswer::Ok;
+    }
+};
+
 // An installation on C: (the program file of 15 April 2003, a read-only file the set replaces)
 // and an update set on the removable drive A:.
 struct Workstation {
@@ -132,6 +143,25 @@ TEST(UpdateInstaller, ASetOfThreeDisksIsInstalledOverAReadOnlyFileKeepingTheDate
     EXPECT_EQ(captions, QStringList({QStringLiteral("修正情報セットアップ中"), QString()}));
 }
 
+TEST(UpdateInstaller, ALinkInPlaceOfAnInstalledFileIsReplacedNotWrittenThrough) {
+    Workstation station;
+    ASSERT_EQ(station.makeSet(1 << 20), 1);
+    const QString outside =
+        station.home.makeFolder(QStringLiteral("outside")) + QStringLiteral("/precious");
+    test::writeFile(outside, "not the program's");
+    QFile::setPermissions(outside, QFile::ReadOwner);
+    const QString movie = station.system + QStringLiteral("/Filecopy.avi");
+    QFile::remove(movie);
+    ASSERT_TRUE(QFile::link(outside, movie));
+    ScriptedPrompter prompter;
+    prompter.expect(finishedText);
+    EXPECT_EQ(station.install(prompter), InstallOutcome::Installed);
+    EXPECT_EQ(test::readFile(outside), "not the program's");
+    EXPECT_FALSE(QFile::permissions(outside) & QFileDevice::WriteOwner);
+    EXPECT_FALSE(QFileInfo(movie).isSymLink());
+    EXPECT_EQ(test::readFile(movie), station.newMovie);
+}
+
 TEST(UpdateInstaller, AOneDiskSetAsksForNoDisk) {
     Workstation station;
     ASSERT_EQ(station.makeSet(1 << 20), 1);
@@ -195,17 +225,46 @@ TEST(UpdateInstaller, ADriveWithoutTheProgramIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(station.tempFiles().isEmpty());
 }
 
-TEST(UpdateInstaller, ADamagedArchiveFailsWithOnlyTheFailureMessage) {
-    Workstation station;
-    ASSERT_EQ(station.makeSet(1 << 20), 1);
-    QByteArray archive = test::readFile(station.a + QStringLiteral("/Data.001"));
-    archive[archive.size() / 2] = static_cast<char>(archive[archive.size() / 2] ^ 0x55);
-    test::writeFile(station.a + QStringLiteral("/Data.001"), archive);
-    ScriptedPrompter prompter;
-    prompter.expect(
-        {failedText, MessageAnswer::Ok, MessageIcon::Error, MessageButtons::Ok, setupTitle});
-    EXPECT_EQ(station.install(prompter), InstallOutcome::Failed);
-    EXPECT_TRUE(station.untouched());
+TEST(UpdateInstaller, AFailureSaysWhichFileFailedAndWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(const Workstation&)> arrange;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a damaged archive",
+         [](const Workstation& station) {
+             QByteArray archive = test::readFile(station.a + QStringLiteral("/Data.001"));
+             archive[archive.size() / 2] = static_cast<char>(archive[archive.size() / 2] ^ 0x55);
+             test::writeFile(station.a + QStringLiteral("/Data.001"), archive);
+         },
+         QStringLiteral("C:\\ZTK3\\UN\\TEMP\\Data.lzh (A:\\Data.001) は LHx形式で圧縮されたファイル"
+                        "でないか、壊れています。")},
+        {"a target folder that is not there",
+         [](const Workstation& station) {
+             test::writeFile(station.a + QStringLiteral("/Data.lst"),
+                             R"("\ZTK3\UN\NOWHERE","Filecopy.avi")"
+                             "\r\n");
+         },
+         QStringLiteral("C:\\ZTK3\\UN\\NOWHERE\\Filecopy.avi：ファイルが見つかりません。")},
+        {"a disk count that is no number",
+         [](const Workstation& station) {
+             test::writeFile(station.a + QStringLiteral("/Fdd.lst"), "eins\r\n");
+         },
+         QStringLiteral("A:\\Fdd.lst の枚数が正しくありません。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workstation station;
+        ASSERT_EQ(station.makeSet(1 << 20), 1);
+        c.arrange(station);
+        Recorder prompter;
+        EXPECT_EQ(station.install(prompter), InstallOutcome::Failed);
+        ASSERT_FALSE(prompter.shown.isEmpty());
+        EXPECT_EQ(prompter.shown.last().text, failedText + QLatin1Char('\r') + c.reason);
+        EXPECT_EQ(prompter.shown.last().icon, MessageIcon::Error);
+        EXPECT_EQ(prompter.shown.last().title, setupTitle);
+    }
 }
 
 TEST(UpdateInstaller, RecordsThatWouldLeaveTheDriveRefuseTheWholeSet) {
@@ -227,7 +286,8 @@ TEST(UpdateInstaller, RecordsThatWouldLeaveTheDriveRefuseTheWholeSet) {
                                         "きません。"),
                          MessageAnswer::Ok, MessageIcon::Error, MessageButtons::Ok, setupTitle,
                          true});
-        prompter.expect(failedText);
+        prompter.expect({failedText + QStringLiteral("\rA:\\Data.lst："), MessageAnswer::Ok,
+                         MessageIcon::Error, MessageButtons::Ok, setupTitle, true});
         EXPECT_EQ(station.install(prompter), InstallOutcome::Failed);
         EXPECT_TRUE(station.untouched());
     }

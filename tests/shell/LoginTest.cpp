@@ -5,6 +5,7 @@
 #include "data/Connections.h"
 #include "data/Session.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace zelbor;
@@ -13,7 +14,12 @@ using namespace zelbor::shell;
 TEST(LockClearingButton, NeedsTheServerAndItsShareButNotTheProgramsDatabases) {
     test::TestServer server;
     test::ScriptedPrompter prompter;
+    // A server without the program's databases: not on the server, no files to attach.
     ASSERT_TRUE(data::DetachDatabase(data::names::managementMaster));
+    for (const char* extension : {".MDF", ".LDF"})
+        ASSERT_TRUE(QFile::remove(
+            server.root() + QStringLiteral("/ZTK3SVUN/UN/RIBC/MST/C30R_RIBC管理情報マスター") +
+            QLatin1String(extension)));
     LoginInput input;
     input.versionIndex = 0;
     input.serverText = QStringLiteral("(local)");

@@ -123,6 +123,19 @@ TEST_F(Startup, ProgramFolderIsBesideTheProgramOrTheInstallations) {
     EXPECT_EQ(LocateProgramFolder(installed), installed);
 }
 
+TEST_F(Startup, AnInstallPathThatIsNotOnADriveCountsAsMissing) {
+    for (const char* path : {"/srv/nowhere", "\\\\srv\\ZTK3", "ZTK3", "C:ZTK3"}) {
+        SCOPED_TRACE(path);
+        platform::SettingsStore::setValue(QStringLiteral("ZTK3\\UN"), QStringLiteral("Path"),
+                                          QStringLiteral("TopPath"), QString::fromUtf8(path));
+        prompter.expect({.text = QStringLiteral("ユーザの使用許可がありません。処理を中止します。"),
+                         .icon = MessageIcon::Error,
+                         .matchPrefix = true});
+        EXPECT_EQ(start(QStringLiteral("(local) 1")), StartupTarget::End);
+        EXPECT_TRUE(session().hostTopPath.isEmpty());
+    }
+}
+
 TEST_F(Startup, ServerDataFolderFromTheHostsTemporaryFile) {
     struct Case {
         QByteArray contents;

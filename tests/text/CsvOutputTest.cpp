@@ -57,6 +57,13 @@ TEST_F(CsvOutputTest, RefusesWhatCannotBeWritten) {
          MessageIcon::Information},
         {QStringLiteral("C:\\ZTK3\\*.csv"),
          QStringLiteral("ﾌｧｲﾙ C:\\ZTK3\\*.csv は正しくありません。"), MessageIcon::Information},
+        {QStringLiteral("C:\\ZTK3\\UN"), QStringLiteral("ﾌｧｲﾙ C:\\ZTK3\\UN は正しくありません。"),
+         MessageIcon::Information},
+        {QStringLiteral("C:\\ZTK3\\"), QStringLiteral("ﾌｧｲﾙ C:\\ZTK3\\ は正しくありません。"),
+         MessageIcon::Information},
+        {driveC_ + QStringLiteral("/ZTK3"),
+         QStringLiteral("ﾌｧｲﾙ ") + driveC_ + QStringLiteral("/ZTK3 は正しくありません。"),
+         MessageIcon::Information},
         {QStringLiteral("C:\\nothere\\x.csv"),
          QStringLiteral("出力先のﾌｫﾙﾀﾞが存在しません。出力先のﾌｫﾙﾀﾞを確認して下さい。"),
          MessageIcon::Error},
@@ -142,8 +149,11 @@ TEST_F(CsvOutputTest, AListFileThatCannotBeMadeIsReported) {
     EXPECT_EQ(WriteCsvList(QStringLiteral("C:\\ZTK3\\dir.csv"), {QStringLiteral("見出し")}, script,
                            [](CsvListFile&) { return true; }),
               CsvWriteResult::NothingWritten);
+}
 
-    // A list whose records fail to read keeps what was written.
+TEST_F(CsvOutputTest, AnOldListStaysUntilTheNewOneIsComplete) {
+    const QString target = driveC_ + QStringLiteral("/ZTK3/part.csv");
+    test::writeFile(target, "old");
     ScriptedPrompter quiet;
     EXPECT_EQ(WriteCsvList(QStringLiteral("C:\\ZTK3\\part.csv"), {QStringLiteral("見出し")}, quiet,
                            [](CsvListFile& file) {
@@ -151,7 +161,15 @@ TEST_F(CsvOutputTest, AListFileThatCannotBeMadeIsReported) {
                                return false;
                            }),
               CsvWriteResult::Failed);
-    EXPECT_EQ(test::readFile(driveC_ + QStringLiteral("/ZTK3/part.csv")),
+    EXPECT_EQ(test::readFile(target), "old");
+    EXPECT_EQ(QDir(driveC_ + QStringLiteral("/ZTK3")).entryList(QDir::Files),
+              QStringList{QStringLiteral("part.csv")});
+
+    EXPECT_EQ(
+        WriteCsvList(QStringLiteral("C:\\ZTK3\\part.csv"), {QStringLiteral("見出し")}, quiet,
+                     [](CsvListFile& file) { return file.addLine({{QStringLiteral("一行目")}}); }),
+        CsvWriteResult::Written);
+    EXPECT_EQ(test::readFile(target),
               platform::cp932::encode(QStringLiteral("\"見出し\"\r\n\"一行目\"\r\n")));
 }
 

@@ -150,9 +150,11 @@ TEST_F(ListEditing, HeaderClicksSortByTheColumnAlternatingPerColumn) {
     EXPECT_EQ(grid.text(5, 1), QStringLiteral("0"));
 }
 
+// The key replaces what the cell held, as in a text cell.
 TEST_F(ListEditing, TypingIntoADropDownCellThatAcceptsTypingStartsEditingWithTheKey) {
     grid.setColumnList(2, {QStringLiteral("m"), QStringLiteral("m2")}, true);
     grid.setColumnMaxBytes(2, 4);
+    grid.setText(3, 2, QStringLiteral("m2"));
     grid.setActiveCell(3, 2);
     grid.view()->setFocus();
     const auto type = [](QWidget* target, const QString& text) {
@@ -163,11 +165,24 @@ TEST_F(ListEditing, TypingIntoADropDownCellThatAcceptsTypingStartsEditingWithThe
     };
     type(grid.view(), QStringLiteral("式"));
     ASSERT_TRUE(grid.isEditing());
-    type(grid.lineEditor(), QStringLiteral("式式")); // the third would pass 4 bytes
+    EXPECT_EQ(grid.lineEditor()->text(), QStringLiteral("式"));
+    type(grid.lineEditor(), QStringLiteral("式式")); // the third passes 4 bytes
     EXPECT_EQ(grid.lineEditor()->text(), QStringLiteral("式式"));
     QTest::keyClick(grid.lineEditor(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(grid.text(3, 2), QStringLiteral("式式"));
+}
+
+TEST_F(ListEditing, HeadersOfTwoLinesBreakWhereBlanksRunAndStandTallerThanOne) {
+    grid.setColumnHeader(2, QStringLiteral("RIBC    単位名称"));
+    const int oneLine = grid.view()->horizontalHeader()->height();
+    grid.setColumnHeaderLines(2);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.view()->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("RIBC\n単位名称"));
+    EXPECT_EQ(grid.columnHeader(2), QStringLiteral("RIBC    単位名称"));
+    EXPECT_GT(grid.view()->horizontalHeader()->height(),
+              oneLine + grid.fontMetrics().lineSpacing() / 2);
 }
 
 TEST(WindowPlacement, AWindowOnTopDoesNotTakeTheFocus) {

@@ -9,8 +9,9 @@
 
 namespace zelbor::test {
 
-// An editor's grid in memory: texts, the code shade of each cell and the separated rows.
-class MemorySheet : public work::RecordSheet {
+// An editor's grid in memory: texts, the code shade of each cell, the separated rows and the
+// cells the person cannot type into.
+class MemorySheet : public work::EditableSheet {
 public:
     int rowCount() const override { return rows_; }
 
@@ -24,8 +25,8 @@ public:
         };
         texts_ = beyond(texts_);
         shades_ = beyond(shades_);
-        for (auto it = separated_.begin(); it != separated_.end();)
-            it = *it > rows_ ? separated_.erase(it) : std::next(it);
+        protected_ = beyond(protected_);
+        separated_.removeIf([this](int row) { return row > rows_; });
     }
 
     int lastDataRow() const override {
@@ -57,17 +58,71 @@ public:
             separated_.insert(row);
     }
 
+    void insertRows(int beforeRow, int count) override {
+        rows_ += count;
+        moveRows(beforeRow, count);
+    }
+
+    void removeRows(int firstRow, int count) override {
+        const auto inRemoved = [&](int row) { return row >= firstRow && row < firstRow + count; };
+        const auto dropRemoved = [&](auto& map) {
+            for (auto it = map.begin(); it != map.end();)
+                it = inRemoved(it.key().first) ? map.erase(it) : std::next(it);
+        };
+        dropRemoved(texts_);
+        dropRemoved(shades_);
+        dropRemoved(protected_);
+        separated_.removeIf(inRemoved);
+        moveRows(firstRow + count, -count);
+        rows_ -= count;
+    }
+
+    void protect(int firstRow, int lastRow, int firstColumn, int lastColumn) override {
+        for (int row = firstRow; row <= std::min(lastRow, rows_); ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                protected_.insert({row, column}, true);
+        }
+    }
+
     std::optional<work::CodeShade> shadeAt(int row, int column) const {
         const auto it = shades_.find({row, column});
         return it == shades_.end() ? std::nullopt : std::optional(*it);
     }
     bool isSeparated(int row) const { return separated_.contains(row); }
+    bool isProtected(int row, int column) const { return protected_.contains({row, column}); }
 
 private:
+    // Rows from `from` on move by `by`.
+    template <typename Map> static Map movedKeys(const Map& map, int from, int by) {
+        Map moved;
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            auto key = it.key();
+            if (key.first >= from)
+                key.first += by;
+            moved.insert(key, it.value());
+        }
+        return moved;
+    }
+
+    static QSet<int> movedRows(const QSet<int>& rows, int from, int by) {
+        QSet<int> moved;
+        for (int row : rows)
+            moved.insert(row >= from ? row + by : row);
+        return moved;
+    }
+
+    void moveRows(int from, int by) {
+        texts_ = movedKeys(texts_, from, by);
+        shades_ = movedKeys(shades_, from, by);
+        protected_ = movedKeys(protected_, from, by);
+        separated_ = movedRows(separated_, from, by);
+    }
+
     int rows_ = 0;
     QMap<std::pair<int, int>, QString> texts_;
     QMap<std::pair<int, int>, work::CodeShade> shades_;
     QSet<int> separated_;
+    QMap<std::pair<int, int>, bool> protected_;
 };
 
 } // namespace zelbor::test

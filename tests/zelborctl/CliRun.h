@@ -12,9 +12,12 @@ struct CliRun {
     QString err;
 };
 
-// Runs the built zelborctl and collects what it printed.
-inline CliRun zelborctl(const QStringList& arguments) {
+// Runs the built zelborctl and collects what it printed; -1 when it did not end by itself.
+inline CliRun
+zelborctl(const QStringList& arguments,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZELBORCTL_PATH), arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

@@ -203,6 +203,24 @@ TEST(Cli, MastersSaveAndLoadTheDemosConversionMaster) {
     EXPECT_FALSE(QFile::exists(demo.dir + QStringLiteral("/floppy/C30R_RIBC管理情報マスター.501")));
 }
 
+TEST(Cli, ServerInitCompletesTheServerItFindsAndRefusesToMoveIt) {
+    Demo demo;
+    ASSERT_TRUE(demo.built);
+    const QString root = test::canonical(demo.dir + QStringLiteral("/server"));
+    const CliRun completed = demo.run({QStringLiteral("server"), QStringLiteral("init")});
+    ASSERT_EQ(completed.exitCode, 0) << completed.err.toStdString();
+    EXPECT_TRUE(completed.out.startsWith(QStringLiteral("server (local) at ") + root));
+
+    const QString elsewhere = demo.home.path() + QStringLiteral("/elsewhere");
+    const CliRun moved = demo.run(
+        {QStringLiteral("server"), QStringLiteral("init"), QStringLiteral("--root"), elsewhere});
+    EXPECT_EQ(moved.exitCode, 1);
+    EXPECT_TRUE(moved.err.contains(root)) << moved.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(demo.run({QStringLiteral("masters"), QStringLiteral("list")})
+                    .out.contains(QStringLiteral("RIBCサンプル(CSV)")));
+}
+
 TEST(Cli, MastersWaitForOtherUsersAndRunningSavesOrLoads) {
     struct Case {
         const char* record;

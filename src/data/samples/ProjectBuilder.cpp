@@ -248,7 +248,9 @@ std::optional<QString> dataFolderFor(const QString& subfolder) {
 
 bool createProjectDatabase(const QString& projectName, const QString& dataFolder, QString* error) {
     const QString database = session().projectDatabase(projectName);
-    if (!isValidDatabaseName(projectName) || !isValidDatabaseName(database)) {
+    // Names of the host's projects hold no quotes of either kind.
+    if (!isValidDatabaseName(projectName) || !isValidDatabaseName(database) ||
+        projectName.contains(QLatin1Char('\''))) {
         setError(error, QStringLiteral("not a valid project name: ") + projectName);
         return false;
     }

@@ -91,8 +91,8 @@ bool writeBreakdown(Connection& project, const QList<BreakdownRow>& rows, QStrin
 std::optional<QString> dataFolderFor(const QString& subfolder = {});
 
 // Creates the project database "C30_" + name (C40_ for Ver.4) in the data folder of the
-// session's server and attaches it. Refused when the name is no valid database name or the
-// database or its files exist.
+// session's server and attaches it. Refused when the name is no valid database name, holds an
+// apostrophe, or the database or its files exist.
 bool createProjectDatabase(const QString& projectName, const QString& dataFolder, QString* error);
 
 // Adds the project to the host's project list (DATATBL of the host user database).

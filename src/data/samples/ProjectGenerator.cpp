@@ -101,6 +101,15 @@ void add(Amounts& sum, const Amounts& more) {
         sum[i] = sum[i] + more[i];
 }
 
+// The largest unit price the import's check lets pass is one below this.
+const Money priceLimit = Money::fromInteger(1'000'000'000);
+
+bool withinPriceLimit(const Amounts& amounts) {
+    return std::all_of(amounts.begin(), amounts.end(), [](const Money& amount) {
+        return amount < priceLimit && -amount < priceLimit;
+    });
+}
+
 void setTotal(BreakdownRow& row, const Amounts& amounts) {
     for (std::size_t i = 0; i < row.sets.size(); ++i)
         row.sets[i].amount = amounts[i];
@@ -226,7 +235,10 @@ private:
         quint8 decimals = 0;
         const Money amount = quantity(decimals);
         ++result_.details;
-        return detailRow(text, amount, decimals, Money::fromInteger(100 * (1 + below(2000))));
+        const Money price = options_.outOfRangePrices && chance(1) && chance(50)
+                                ? priceLimit + Money::fromInteger(below(1000000))
+                                : Money::fromInteger(100 * (1 + below(2000)));
+        return detailRow(text, amount, decimals, price);
     }
 
     // A row continuing the 摘要 lines of a synthetic item now and then.
@@ -298,7 +310,12 @@ private:
             bool sheetFromMasters = false;
             const ItemText sheetText = itemText(sheetFromMasters);
             BreakdownRow row = itemRow(sheetText);
-            add(sum, amountsOf(row));
+            // The parent's unit price is the sheet's sum; a user could not have entered more.
+            Amounts withRow = sum;
+            add(withRow, amountsOf(row));
+            if (i > 0 && !options_.outOfRangePrices && !withinPriceLimit(withRow))
+                break;
+            sum = withRow;
             next(row);
             if (auto more = continuation(sheetText, sheetFromMasters))
                 next(*more);

@@ -21,6 +21,10 @@ struct GeneratorOptions {
     // The texts to draw from; by default the conversion master's rows (conversionMasterTexts).
     std::optional<QList<ItemText>> masterTexts;
     QDateTime updated; // DATATBL's 更新日付; now when not given
+    // Off: every unit price is one a user could enter (below 1,000,000,000 in absolute value, the
+    // import check's limit). On: about one detail row in 200 carries a price beyond it, for the
+    // check to find.
+    bool outOfRangePrices = false;
 };
 
 struct GeneratedProject {

@@ -3,9 +3,9 @@
 #include "data/Connections.h"
 #include "data/Session.h"
 #include "data/Users.h"
-#include "masters/MasterLocks.h"
 #include "masters/RibcImport.h"
 #include "masters/RibcRecords.h"
+#include "masters/ui/MasterWindowSupport.h"
 #include "platform/DriveMap.h"
 #include "text/TextUtil.h"
 #include "ui/BusyCursor.h"
@@ -13,6 +13,7 @@
 #include "ui/ProgressDisplay.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -37,17 +38,21 @@ QRadioButton* option(const char* name, const QString& text) {
     return button;
 }
 
-// The root of the drive the program is installed on: the host's drive, which it shares.
+// The root of the drive that holds the program's folder, where the file dialog starts; the
+// host's drive when no drive holds the program.
 QString programDriveRoot() {
-    const QString top = data::session().hostTopPath;
-    if (top.size() < 2 || top[1] != QLatin1Char(':'))
+    QString folder = platform::DriveMap::windowsPath(QCoreApplication::applicationDirPath());
+    if (folder.isEmpty())
+        folder = data::session().hostTopPath;
+    if (folder.size() < 2 || folder[1] != QLatin1Char(':'))
         return {};
-    return platform::DriveMap::localPath(top.left(2) + QStringLiteral("\\"));
+    return platform::DriveMap::localPath(folder.left(2) + QStringLiteral("\\"));
 }
 
 } // namespace
 
-ZelborConvMstMain::ZelborConvMstMain(QWidget* parent) : QDialog(parent) {
+ZelborConvMstMain::ZelborConvMstMain(QWidget* parent)
+    : QDialog(parent), record_(data::names::conversionMaster) {
     setObjectName(QStringLiteral("ZelborConvMstMain"));
     setWindowTitle(QStringLiteral("RIBC複合単価ﾌｧｲﾙ取込"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -99,15 +104,6 @@ ZelborConvMstMain::ZelborConvMstMain(QWidget* parent) : QDialog(parent) {
     PgBar_->setSizePolicy(keepPlace);
     PgBar_->hide();
 
-    auto* Command3 = new QPushButton(QStringLiteral("OK"));
-    Command3->setObjectName(QStringLiteral("Command3"));
-    Command3->setDefault(true);
-    connect(Command3, &QPushButton::clicked, this, &ZelborConvMstMain::runImport);
-    auto* Command4 = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-    Command4->setObjectName(QStringLiteral("Command4"));
-    Command4->setAutoDefault(false);
-    connect(Command4, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
@@ -120,13 +116,8 @@ ZelborConvMstMain::ZelborConvMstMain(QWidget* parent) : QDialog(parent) {
     layout->addWidget(new QLabel(QStringLiteral("複合単価名称ﾏｽﾀｰ")));
     layout->addWidget(Frame7);
     layout->addWidget(PgBar_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Command3);
-    buttons->addWidget(Command4);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancelRow(*this, "Command3", "Command4", [this] { runImport(); }).row);
 
-    TakeWindowLock(data::names::conversionMaster, ui::messages());
     const auto masters = ReadNameMasters(NameMasterOrder::Code);
     if (masters) {
         masters_ = *masters;
@@ -154,19 +145,18 @@ void ZelborConvMstMain::chooseMode() {
     Frame8_->setEnabled(existing);
 }
 
+// The file chosen goes into the box in Windows form when a drive holds it.
 void ZelborConvMstMain::browse() {
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(ribcFileFilter);
+    QFileDialog dialog(this, QString(), programDriveRoot(), ribcFileFilter);
+    dialog.setObjectName(QStringLiteral("CommonDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ReadOnly);
-    const QString root = programDriveRoot();
-    if (!root.isEmpty())
-        dialog.setDirectory(root);
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString chosen = dialog.selectedFiles().value(0);
-    if (!chosen.isEmpty())
-        ImText1_->setText(chosen);
+    const QString chosen = dialog.selectedFiles().constFirst();
+    const QString windowsForm = platform::DriveMap::windowsPath(chosen);
+    ImText1_->setText(windowsForm.isEmpty() ? chosen : windowsForm);
 }
 
 void ZelborConvMstMain::runImport() {
@@ -183,26 +173,17 @@ void ZelborConvMstMain::runImport() {
     {
         ui::BusyCursor busy;
         ui::ProgressDisplay display(PgBar_);
-        result = ImportRibcFile(request, ui::messages(), display.progress());
+        result =
+            ImportRibcFile(request, ui::messages(), barOnFirstStep(PgBar_, display.progress()));
     }
-    importLockHeld_ = importLockHeld_ || !result.lockReleased;
+    record_.keepIfUnreleased(data::lockstatus::fillingNameMaster, result.lockReleased);
     if (result.closesWindow())
         accept();
 }
 
 void ZelborConvMstMain::done(int result) {
-    unload();
+    record_.release();
     QDialog::done(result);
-}
-
-// Everything the window holds is given back, also a record whose release failed before.
-void ZelborConvMstMain::unload() {
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    if (importLockHeld_)
-        ReleaseNameMasterLock(data::lockstatus::fillingNameMaster, ui::messages());
-    ReleaseWindowLock(data::names::conversionMaster, ui::messages());
 }
 
 } // namespace zelbor::masters

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masters/NameMasters.h"
+#include "masters/ui/MasterWindowSupport.h"
 
 #include <QDialog>
 
@@ -32,7 +33,6 @@ public slots:
 private:
     void chooseMode();
     void runImport();
-    void unload();
 
     QLineEdit* ImText1_;
     QRadioButton* optNew_;
@@ -44,8 +44,7 @@ private:
     QRadioButton* optKeepNames_;
     QProgressBar* PgBar_;
     QList<NameMaster> masters_;
-    bool importLockHeld_ = false; // a release of status 67 failed: tried again at close
-    bool unloaded_ = false;
+    WindowRecord record_;
 };
 
 } // namespace zelbor::masters

@@ -7,7 +7,6 @@
 #include "ui/Messages.h"
 #include "ui/SpreadGrid.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,23 +36,15 @@ ZelborMstGroupDelete::ZelborMstGroupDelete(QWidget* parent)
     grid_->setLocked(ui::CellBlock::everything(), true);
     grid_->setSelectionStyle(ui::SelectionStyle::SingleRow);
 
-    cmdOK_ = new QPushButton(QStringLiteral("OK"));
-    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK_->setDefault(true);
-    connect(cmdOK_, &QPushButton::clicked, this, &ZelborMstGroupDelete::deleteCurrent);
-    cmdCancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel_->setAutoDefault(false);
-    connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons =
+        okCancelRow(*this, "cmdOK", "cmdCancel", [this] { deleteCurrent(); });
+    cmdOK_ = buttons.ok;
+    cmdCancel_ = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(grid_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK_);
-    buttons->addWidget(cmdCancel_);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     const auto masters = ReadNameMasters(NameMasterOrder::Code);
     if (!masters)

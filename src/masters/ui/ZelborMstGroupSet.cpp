@@ -7,9 +7,7 @@
 #include "ui/Messages.h"
 #include "ui/SpreadGrid.h"
 
-#include <QHBoxLayout>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zelbor::masters {
@@ -57,19 +55,7 @@ ZelborMstGroupSet::ZelborMstGroupSet(ChooserMode mode, QWidget* parent)
             if (row > 0)
                 choose();
         });
-        auto* cmdOK = new QPushButton(QStringLiteral("OK"));
-        cmdOK->setObjectName(QStringLiteral("cmdOK"));
-        cmdOK->setDefault(true);
-        connect(cmdOK, &QPushButton::clicked, this, &ZelborMstGroupSet::choose);
-        auto* cmdCancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-        cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-        cmdCancel->setAutoDefault(false);
-        connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        buttons->addWidget(cmdOK);
-        buttons->addWidget(cmdCancel);
-        layout->addLayout(buttons);
+        layout->addLayout(okCancelRow(*this, "cmdOK", "cmdCancel", [this] { choose(); }).row);
     }
 
     const auto masters = ReadNameMasters(NameMasterOrder::OutputOrder);
@@ -102,7 +88,10 @@ void ZelborMstGroupSet::choose() {
         return;
     }
     const auto code = static_cast<qint16>(grid_->text(row, codeColumn).toInt());
-    if (!ChooseNameMaster(code, ui::messages()))
+    const bool free = mode_ == ChooserMode::Editing
+                          ? ChooseNameMasterForEditing(code, ui::messages())
+                          : ChooseNameMaster(code, ui::messages());
+    if (!free)
         return;
     choice_ = code;
     accept();

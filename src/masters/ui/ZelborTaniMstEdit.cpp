@@ -2,13 +2,13 @@
 
 #include "data/Connections.h"
 #include "data/Session.h"
-#include "masters/MasterLocks.h"
 #include "masters/UnitMaster.h"
 #include "masters/ui/MasterWindowSupport.h"
 #include "ui/BusyCursor.h"
 #include "ui/Messages.h"
 #include "ui/RowEditMenu.h"
 #include "ui/SpreadGrid.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -25,7 +25,7 @@ constexpr int ribcColumn = 2;
 ZelborTaniMstEdit::ZelborTaniMstEdit(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      grid_(new ui::SpreadGrid) {
+      record_(data::names::managementMaster), grid_(new ui::SpreadGrid) {
     setObjectName(QStringLiteral("ZelborTaniMstEdit"));
     setWindowTitle(QStringLiteral("単位ﾏｽﾀｰ編集"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -36,6 +36,7 @@ ZelborTaniMstEdit::ZelborTaniMstEdit(QWidget* parent)
     grid_->setColumnHeader(ribcColumn, QStringLiteral("RIBC    単位名称"));
     for (const int column : {quelmarColumn, ribcColumn})
         grid_->setColumnWidth(column, 9.5);
+    grid_->setColumnHeaderLines(2);
     setCentralWidget(grid_);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
@@ -47,7 +48,6 @@ ZelborTaniMstEdit::ZelborTaniMstEdit(QWidget* parent)
     edit->setObjectName(QStringLiteral("mnuEdit"));
     rowMenu_ = new ui::RowEditMenu(*grid_, *edit, ui::RowEditMenu::Needs::WholeRows);
 
-    TakeWindowLock(data::names::managementMaster, ui::messages());
     loaded_ = load();
     const int width = gridWidth(*grid_) + 2;
     setFixedSize(std::max(width, menuBar()->sizeHint().width()),
@@ -60,6 +60,7 @@ ZelborTaniMstEdit* ZelborTaniMstEdit::Display() {
         window->close();
         return nullptr;
     }
+    ui::centerOnScreen(*window);
     window->show();
     return window;
 }
@@ -96,14 +97,12 @@ bool ZelborTaniMstEdit::checkAndSave() {
 }
 
 void ZelborTaniMstEdit::closeEvent(QCloseEvent* event) {
-    if (loaded_ && !unloaded_ && !checkAndSave()) {
+    if (loaded_ && !closed_ && !checkAndSave()) {
         event->ignore();
         return;
     }
-    if (!unloaded_) {
-        unloaded_ = true;
-        ReleaseWindowLock(data::names::managementMaster, ui::messages());
-    }
+    closed_ = true;
+    record_.release();
     event->accept();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masters/ui/MasterWindowSupport.h"
+
 #include <QMainWindow>
 
 namespace zelbor::ui {
@@ -31,10 +33,11 @@ private:
     bool load();
     bool checkAndSave();
 
+    WindowRecord record_;
     ui::SpreadGrid* grid_;
     ui::RowEditMenu* rowMenu_;
     bool loaded_ = false;
-    bool unloaded_ = false;
+    bool closed_ = false; // saved and given back: a later close event saves nothing again
 };
 
 } // namespace zelbor::masters

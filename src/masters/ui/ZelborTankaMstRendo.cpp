@@ -4,7 +4,7 @@
 #include "data/Session.h"
 #include "data/Users.h"
 #include "masters/MasterLinkage.h"
-#include "masters/MasterLocks.h"
+#include "masters/ui/MasterWindowSupport.h"
 #include "ui/BusyCursor.h"
 #include "ui/Controls.h"
 #include "ui/Messages.h"
@@ -12,9 +12,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QProgressBar>
-#include <QPushButton>
 
 namespace zelbor::masters {
 
@@ -32,13 +30,13 @@ QComboBox* masterList(const char* name, const QList<NameMaster>& masters) {
 
 } // namespace
 
-ZelborTankaMstRendo::ZelborTankaMstRendo(QWidget* parent) : QDialog(parent) {
+ZelborTankaMstRendo::ZelborTankaMstRendo(QWidget* parent)
+    : QDialog(parent), record_(data::names::conversionMaster) {
     setObjectName(QStringLiteral("ZelborTankaMstRendo"));
     setWindowTitle(QStringLiteral("複合単価名称ﾏｽﾀｰ連動"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    TakeWindowLock(data::names::conversionMaster, ui::messages());
     const auto masters = ReadNameMasters(NameMasterOrder::Code);
     if (!masters)
         data::ReportDatabaseErrors(data::masterConnection());
@@ -52,15 +50,6 @@ ZelborTankaMstRendo::ZelborTankaMstRendo(QWidget* parent) : QDialog(parent) {
     keepPlace.setRetainSizeWhenHidden(true);
     ProgressBar1_->setSizePolicy(keepPlace);
     ProgressBar1_->hide();
-    auto* cmdOK = new QPushButton(QStringLiteral("OK"));
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, &ZelborTankaMstRendo::link);
-    auto* cmdCancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setHorizontalSpacing(12);
@@ -70,11 +59,7 @@ ZelborTankaMstRendo::ZelborTankaMstRendo(QWidget* parent) : QDialog(parent) {
     layout->addWidget(ui::buddyLabel(QStringLiteral("連動先複合単価名称ﾏｽﾀｰ"), Combo2_), 1, 0);
     layout->addWidget(Combo2_, 1, 1);
     layout->addWidget(ProgressBar1_, 2, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons, 3, 0, 1, 2);
+    layout->addLayout(okCancelRow(*this, "cmdOK", "cmdCancel", [this] { link(); }).row, 3, 0, 1, 2);
     setFixedSize(sizeHint());
 }
 
@@ -96,27 +81,17 @@ void ZelborTankaMstRendo::link() {
     {
         ui::BusyCursor busy;
         ui::ProgressDisplay display(ProgressBar1_);
-        result =
-            LinkNameMasters(chosen(Combo1_), chosen(Combo2_), ui::messages(), display.progress());
+        result = LinkNameMasters(chosen(Combo1_), chosen(Combo2_), ui::messages(),
+                                 barOnFirstStep(ProgressBar1_, display.progress()));
     }
-    linkLocksHeld_ = linkLocksHeld_ || !result.lockReleased;
+    record_.keepIfUnreleased(data::lockstatus::linkingNameMaster, result.lockReleased);
     if (result.closesWindow())
         accept();
 }
 
 void ZelborTankaMstRendo::done(int result) {
-    unload();
+    record_.release();
     QDialog::done(result);
-}
-
-// Everything the window holds is given back, also records whose release failed before.
-void ZelborTankaMstRendo::unload() {
-    if (unloaded_)
-        return;
-    unloaded_ = true;
-    if (linkLocksHeld_)
-        ReleaseNameMasterLock(data::lockstatus::linkingNameMaster, ui::messages());
-    ReleaseWindowLock(data::names::conversionMaster, ui::messages());
 }
 
 } // namespace zelbor::masters

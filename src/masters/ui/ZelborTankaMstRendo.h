@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masters/NameMasters.h"
+#include "masters/ui/MasterWindowSupport.h"
 
 #include <QDialog>
 
@@ -25,14 +26,12 @@ public slots:
 private:
     std::optional<NameMaster> chosen(const QComboBox* combo) const;
     void link();
-    void unload();
 
     QComboBox* Combo1_;
     QComboBox* Combo2_;
     QProgressBar* ProgressBar1_;
     QList<NameMaster> masters_;
-    bool linkLocksHeld_ = false; // a release of status 72 failed: tried again at close
-    bool unloaded_ = false;
+    WindowRecord record_;
 };
 
 } // namespace zelbor::masters

@@ -7,14 +7,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
 
 namespace zelbor::lha {
 namespace {
 
 constexpr int libraryVersion = 100;
-// The size a member claims is reserved up to this; beyond it the buffer grows as data arrives,
-// so a forged size cannot reserve more memory than the data fills.
-constexpr std::uint64_t largestReservation = std::uint64_t{256} << 20;
 
 namespace files = platform::files;
 
@@ -78,10 +77,36 @@ QString lastComponent(const QString& path) {
     return path.mid(cut + 1);
 }
 
+// The longest file name the file systems take, in bytes of the local encoding.
+constexpr qsizetype longestFileName = 255;
+
+// The name a member is extracted under (its last component), or nothing when no file could take
+// it: empty, "." or "..", or too long. Folders inside the archive are not extracted.
+std::optional<QString> extractedName(const Member& member) {
+    const std::string_view base = baseName(member.name);
+    const QString name =
+        platform::cp932::decode(QByteArrayView(base.data(), static_cast<qsizetype>(base.size())));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        QFile::encodeName(name).size() > longestFileName)
+        return std::nullopt;
+    return name;
+}
+
 struct LoadedArchive {
     QByteArray data;
     Listing listing;
     bool readable = false;
+
+    // What extraction takes: members, readable headers, and a file name for every member that
+    // is not a folder.
+    bool extractable() const {
+        if (!readable || listing.error != ArchiveError::None || listing.members.empty())
+            return false;
+        return std::all_of(listing.members.begin(), listing.members.end(),
+                           [](const Member& member) {
+                               return member.isDirectory() || extractedName(member).has_value();
+                           });
+    }
 };
 
 LoadedArchive load(const QString& archivePath) {
@@ -173,6 +198,32 @@ bool wanted(const QString& name, const QStringList& patterns) {
     return false;
 }
 
+// Decodes the member straight into its file (so memory stays bounded whatever size the member
+// claims), through a temporary file that takes the target's place only when the member decoded
+// whole with its CRC right. A link in the target's place is replaced, never written through.
+CommandStatus extractMember(const LoadedArchive& archive, const Member& member,
+                            const QString& target) {
+    const std::optional<qint64> free = files::freeSpace(target);
+    if (free && static_cast<std::uint64_t>(*free) < member.originalSize)
+        return CommandStatus::NotEnoughSpace;
+    QSaveFile file;
+    if (files::removeLink(target) != platform::FileError::None ||
+        files::openForReplacing(target, file) != platform::FileError::None)
+        return CommandStatus::WriteFailed;
+    bool written = true;
+    const ArchiveError error = decodeMember(
+        bytesOf(archive.data), member, [&](const std::uint8_t* data, std::size_t size) {
+            const auto length = static_cast<qint64>(size);
+            written = file.write(reinterpret_cast<const char*>(data), length) == length;
+            return written;
+        });
+    if (!written)
+        return CommandStatus::WriteFailed;
+    if (error != ArchiveError::None)
+        return CommandStatus::ArchiveDamaged;
+    return file.commit() ? CommandStatus::Ok : CommandStatus::WriteFailed;
+}
+
 CommandStatus extractFiles(const QString& archivePath, const QString& destination,
                            const QStringList& patterns, QString& output) {
     if (!files::exists(archivePath))
@@ -184,29 +235,18 @@ CommandStatus extractFiles(const QString& archivePath, const QString& destinatio
         return CommandStatus::BadMemberName;
     if (archive.listing.error != ArchiveError::None || archive.listing.members.empty())
         return CommandStatus::ArchiveDamaged;
+    if (!archive.extractable())
+        return CommandStatus::BadMemberName;
     if (!files::isDirectory(destination))
         return CommandStatus::DestinationNotFound;
     for (const Member& member : archive.listing.members) {
-        const std::string_view base = baseName(member.name);
-        const QString name = platform::cp932::decode(
-            QByteArrayView(base.data(), static_cast<qsizetype>(base.size())));
         if (member.isDirectory() || !wanted(displayName(member), patterns))
             continue;
-        if (name.isEmpty() || name == QLatin1String("."))
-            return CommandStatus::BadMemberName;
-        QByteArray contents;
-        contents.reserve(static_cast<qsizetype>(
-            std::min<std::uint64_t>(member.originalSize, largestReservation)));
-        const ArchiveError error = decodeMember(
-            bytesOf(archive.data), member, [&](const std::uint8_t* data, std::size_t size) {
-                contents.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-                return true;
-            });
-        if (error != ArchiveError::None)
-            return CommandStatus::ArchiveDamaged;
+        const QString name = *extractedName(member);
         const QString target = joinPath(destination, name);
-        if (files::writeAll(target, contents) != platform::FileError::None)
-            return CommandStatus::WriteFailed;
+        if (const CommandStatus status = extractMember(archive, member, target);
+            status != CommandStatus::Ok)
+            return status;
         QFile written(platform::DriveMap::localPath(target));
         if (written.open(QIODevice::ReadWrite))
             written.setFileTime(modifiedTime(member), QFileDevice::FileModificationTime);
@@ -252,13 +292,11 @@ bool BuiltinArchiveLibrary::running() {
 bool BuiltinArchiveLibrary::checkArchive(const QString& archivePath, CheckMode mode) {
     const BusyScope busy(busy_);
     const LoadedArchive archive = load(archivePath);
-    if (!archive.readable)
+    if (!archive.extractable())
         return false;
-    if (mode == CheckMode::Full)
-        return lha::checkArchive(bytesOf(archive.data),
-                                 static_cast<std::size_t>(archive.data.size())) ==
-               ArchiveError::None;
-    return archive.listing.error == ArchiveError::None && !archive.listing.members.empty();
+    return mode != CheckMode::Full ||
+           lha::checkArchive(bytesOf(archive.data),
+                             static_cast<std::size_t>(archive.data.size())) == ArchiveError::None;
 }
 
 int BuiltinArchiveLibrary::execute(const QString& commandLine, QString& output) {
@@ -285,7 +323,7 @@ int BuiltinArchiveLibrary::execute(const QString& commandLine, QString& output) 
 
 std::unique_ptr<ArchiveFinder> BuiltinArchiveLibrary::openArchive(const QString& archivePath) {
     LoadedArchive archive = load(archivePath);
-    if (!archive.readable || archive.listing.error != ArchiveError::None)
+    if (!archive.extractable())
         return nullptr;
     return std::make_unique<Finder>(std::move(archive));
 }

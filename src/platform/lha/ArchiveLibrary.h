@@ -52,6 +52,7 @@ enum class CommandStatus {
     BadMemberName = 5, // unsafe in an archive, or not representable in CP932 when adding
     WriteFailed = 6,
     DestinationNotFound = 7,
+    NotEnoughSpace = 8, // the destination's drive cannot take a member's size
 };
 
 class ArchiveLibrary {

@@ -122,6 +122,7 @@ protected:
 
 TEST_F(ImportWindow, RefusalsLeaveRecordsAndFilesAsTheyWereAndTheWindowUsable) {
     server_.createWork(QStringLiteral("既存"));
+    server_.createWork(QStringLiteral("中断"), false);
     struct Case {
         const char* what;
         QString project;
@@ -148,6 +149,10 @@ TEST_F(ImportWindow, RefusalsLeaveRecordsAndFilesAsTheyWereAndTheWindowUsable) {
          QStringLiteral("案件"),
          QStringLiteral("既存"),
          {question(messages::overwriteWork, MessageAnswer::No)}},
+        {"work an import did not finish, No",
+         QStringLiteral("案件"),
+         QStringLiteral("中断"),
+         {question(messages::overwriteIncompleteWork, MessageAnswer::No)}},
         {"no master ticked, No",
          QStringLiteral("案件"),
          QStringLiteral("W"),

@@ -107,7 +107,7 @@ TEST_F(Chooser, TheMainMenuShowsAgainOnlyWhenNothingFollowsTheChooser) {
     shell::ZelborMain menu;
     app::registerWindows(menu);
     menu.show();
-    EXPECT_FALSE(control<QAction>(menu, "mnuNameMasterEdit")->isEnabled()); // no editor yet
+    EXPECT_TRUE(control<QAction>(menu, "mnuNameMasterEdit")->isEnabled()); // the editor is in
 
     // Mode 0, ｷｬﾝｾﾙ: back to the main menu.
     test::whenModalOpens(

@@ -111,9 +111,12 @@ TEST_F(SetupWindow, ADamagedSetEndsTheProgramWithTheInstallationAsItWas) {
 
     QPointer<dlgSetupForm> window = open();
     script.expect({.text = diskPrompt(2), .answer = MessageAnswer::Yes});
-    script.expect({.text = QStringLiteral("修正情報のセットアップが失敗しました。"),
-                   .icon = MessageIcon::Error,
-                   .title = QStringLiteral("ﾓﾙﾃｨｶ 修正情報")});
+    script.expect(
+        {.text = QStringLiteral("修正情報のセットアップが失敗しました。\r"
+                                "C:\\ZTK3\\UN\\TEMP\\Data.lzh (A:\\Data.001～Data.002) は "
+                                "LHx形式で圧縮されたファイルでないか、壊れています。"),
+         .icon = MessageIcon::Error,
+         .title = QStringLiteral("ﾓﾙﾃｨｶ 修正情報")});
     clickOk(*window);
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(test::readFile(program), "old program");

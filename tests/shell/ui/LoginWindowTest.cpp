@@ -2,6 +2,7 @@
 #include "TestServer.h"
 #include "WindowTest.h"
 #include "data/Connections.h"
+#include "data/FolderServer.h"
 #include "data/Session.h"
 #include "data/Users.h"
 #include "platform/IniFile.h"
@@ -12,6 +13,7 @@
 #include "ui/Messages.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +46,16 @@ void addLock(qint32 user, const QString& database, qint16 status) {
         QStringLiteral(
             "INSERT INTO LOCKTBL (使用者NO, 使用DB, 使用状況, 編集階層) VALUES (?, ?, ?, '')"),
         {user, database, status}));
+}
+
+// A server without one of the program's databases: not on the server, no files to attach.
+void removeDatabase(const QString& database) {
+    const auto server = data::FolderServer::find(QStringLiteral("(local)"));
+    ASSERT_TRUE(server);
+    const auto files = server->databaseFiles(database);
+    ASSERT_TRUE(files && data::DetachDatabase(database));
+    QFile::remove(files->data);
+    QFile::remove(files->log);
 }
 
 class LoginWindow : public ::testing::Test {
@@ -178,9 +190,8 @@ TEST_F(LoginWindow, RefusesAndLeavesNothingBehind) {
         {"master load elsewhere", [] { addLock(3, data::names::managementMaster, 16); }, local,
          QStringLiteral("山田"), QStringLiteral("yamada"),
          QStringLiteral("管理情報マスターは他ユーザーが保存､読込処理中です.")},
-        {"program databases missing",
-         [] { ASSERT_TRUE(data::DetachDatabase(data::names::conversionMaster)); }, local, QString(),
-         QString(),
+        {"program databases missing", [] { removeDatabase(data::names::conversionMaster); }, local,
+         QString(), QString(),
          QStringLiteral("指定したサーバーにはＲＩＢＣ変換システムのサーバーシステムがセットアップさ"
                         "れていません。"),
          2},

@@ -64,15 +64,11 @@ std::optional<Choices> readChoices(const QCommandLineParser& parser, CommandCont
 // of lines that took a code.
 std::optional<int> applyBest(work::RecordSheet& sheet, const QList<suggest::ChosenMaster>& masters,
                              double threshold, Prompter& prompter) {
-    QList<int> applied;
-    for (const work::LineToSuggest& line : work::uncodedLines(sheet)) {
-        const auto best = suggest::masterIndexes().suggest(masters, line.texts, 1);
-        if (best.isEmpty() || best.first().score < threshold)
-            continue;
-        if (work::ApplyPickedEntry(sheet, line.firstRow, work::pickedEntry(best.first().entry),
-                                   prompter))
-            applied.append(line.firstRow);
-    }
+    QList<work::AcceptedSuggestion> accepted;
+    for (const work::LineCandidates& line : work::suggestForSheet(sheet, masters, 1))
+        if (line.ranked.first().score >= threshold)
+            accepted.append({line.line.firstRow, line.ranked.first().entry});
+    const QList<int> applied = work::applySuggestions(sheet, accepted, prompter);
     if (applied.isEmpty())
         return 0;
     if (!work::SaveChanges(sheet, {}))

@@ -2,6 +2,7 @@
 
 #include "data/Connections.h"
 #include "text/TextUtil.h"
+#include "work/CodeAssignment.h"
 #include "work/WorkGrid.h"
 #include "work/WorkLevels.h"
 
@@ -17,17 +18,42 @@ suggest::Texts lineTexts(const RecordSheet& sheet, int firstRow) {
             sheet.text(firstRow, unit)};
 }
 
+namespace {
+
+bool takesSuggestion(const RecordSheet& sheet, int row) {
+    return leadingNumber(sheet.text(row, groupHead)) == 1 &&
+           leadingNumber(sheet.text(row, breakdownParent)) != 1 &&
+           text::isBlank(sheet.text(row, code));
+}
+
+LineToSuggest lineAt(const RecordSheet& sheet, int firstRow) {
+    return {firstRow, levelKeyText(recordKey(sheet, firstRow)), lineTexts(sheet, firstRow)};
+}
+
+QString joinedLines(const std::array<QString, 3>& lines) {
+    QStringList kept;
+    for (const QString& line : lines)
+        if (!text::isBlank(line))
+            kept.append(line.trimmed());
+    return kept.join(u' ');
+}
+
+} // namespace
+
 QList<LineToSuggest> uncodedLines(const RecordSheet& sheet) {
     QList<LineToSuggest> lines;
     const int last = sheet.lastDataRow();
-    for (int row = 1; row <= last; ++row) {
-        if (leadingNumber(sheet.text(row, groupHead)) != 1 ||
-            leadingNumber(sheet.text(row, breakdownParent)) == 1 ||
-            !text::isBlank(sheet.text(row, code)))
-            continue;
-        lines.append({row, levelKeyText(recordKey(sheet, row)), lineTexts(sheet, row)});
-    }
+    for (int row = 1; row <= last; ++row)
+        if (takesSuggestion(sheet, row))
+            lines.append(lineAt(sheet, row));
     return lines;
+}
+
+std::optional<LineToSuggest> uncodedLineAt(const RecordSheet& sheet, int row) {
+    const DetailGroup group = FindDetailGroup(sheet, row);
+    if (group.first == 0 || !takesSuggestion(sheet, group.first))
+        return std::nullopt;
+    return lineAt(sheet, group.first);
 }
 
 PickedEntry pickedEntry(const suggest::Entry& entry) {
@@ -38,6 +64,41 @@ PickedEntry pickedEntry(const suggest::Entry& entry) {
     picked.nameMaster = QString::number(entry.master);
     picked.code = entry.code;
     return picked;
+}
+
+QString describeEntry(const suggest::Entry& entry) {
+    QString description = entry.code + QStringLiteral("  ") + joinedLines(entry.names);
+    const QString specifications = joinedLines(entry.specs);
+    if (!specifications.isEmpty())
+        description += QStringLiteral(" ／ ") + specifications;
+    if (!text::isBlank(entry.unit))
+        description += QStringLiteral("  [%1]").arg(entry.unit.trimmed());
+    return description;
+}
+
+QString describeCandidate(const suggest::RankedEntry& candidate) {
+    return QString::number(candidate.score, 'f', 3) + QStringLiteral("  ") +
+           describeEntry(candidate.entry);
+}
+
+QList<LineCandidates> suggestForSheet(const RecordSheet& sheet,
+                                      const QList<suggest::ChosenMaster>& masters, int top) {
+    QList<LineCandidates> found;
+    for (LineToSuggest& line : uncodedLines(sheet)) {
+        auto ranked = suggest::masterIndexes().suggest(masters, line.texts, top);
+        if (!ranked.isEmpty())
+            found.append({std::move(line), std::move(ranked)});
+    }
+    return found;
+}
+
+QList<int> applySuggestions(RecordSheet& sheet, const QList<AcceptedSuggestion>& accepted,
+                            Prompter& prompter) {
+    QList<int> applied;
+    for (const AcceptedSuggestion& suggestion : accepted)
+        if (ApplyPickedEntry(sheet, suggestion.firstRow, pickedEntry(suggestion.entry), prompter))
+            applied.append(suggestion.firstRow);
+    return applied;
 }
 
 std::optional<QList<suggest::ChosenMaster>> prepareSuggestions() {

@@ -28,8 +28,34 @@ suggest::Texts lineTexts(const RecordSheet& sheet, int firstRow);
 // does not: its breakdown lines do).
 QList<LineToSuggest> uncodedLines(const RecordSheet& sheet);
 
+// The line of the detail group that holds the row, when it has no code and takes one.
+std::optional<LineToSuggest> uncodedLineAt(const RecordSheet& sheet, int row);
+
 // The ranked entry in the form the reference window hands over.
 PickedEntry pickedEntry(const suggest::Entry& entry);
+
+// An entry as one line of text: code, RIBC names and specifications, unit.
+QString describeEntry(const suggest::Entry& entry);
+// The same after the candidate's score.
+QString describeCandidate(const suggest::RankedEntry& candidate);
+
+struct LineCandidates {
+    LineToSuggest line;
+    QList<suggest::RankedEntry> ranked; // best first, never empty
+};
+// The best `top` candidates of every uncoded line of the sheet, in the sheet's order; lines
+// without a candidate are left out. The masters must have been prepared.
+QList<LineCandidates> suggestForSheet(const RecordSheet& sheet,
+                                      const QList<suggest::ChosenMaster>& masters, int top);
+
+struct AcceptedSuggestion {
+    int firstRow = 0; // the line's head record
+    suggest::Entry entry;
+};
+// Applies each accepted candidate to its line as a pick in the reference window does (the
+// lines change; saving writes them). The first rows of the lines that took their code.
+QList<int> applySuggestions(RecordSheet& sheet, const QList<AcceptedSuggestion>& accepted,
+                            Prompter& prompter);
 
 // The indexes of the work database's name masters, ready: the masters chosen at its import in
 // their priority order. nullopt on a database error (the error report has been shown).

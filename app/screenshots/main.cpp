@@ -13,6 +13,7 @@
 #include "import/ui/ZelborConvDataMain.h"
 #include "import/ui/ZelborInput.h"
 #include "import/ui/dlgCpDataSelect.h"
+#include "masters/ui/ConversionGridSheet.h"
 #include "platform/Home.h"
 #include "setup/ui/dlgSetupForm.h"
 #include "shell/Startup.h"
@@ -25,7 +26,12 @@
 #include "ui/Fonts.h"
 #include "ui/Messages.h"
 #include "ui/Screenshot.h"
+#include "ui/SpreadGrid.h"
+#include "work/WorkGrid.h"
+#include "work/ui/ZelborDataConv.h"
 #include "work/ui/ZelborDataDelete.h"
+#include "work/ui/ZelborDataEdit.h"
+#include "work/ui/ZelborDataListCSV.h"
 #include "work/ui/ZelborDataSelect.h"
 
 #include <QApplication>
@@ -177,6 +183,85 @@ void shootImportWindows(Shooter& shooter) {
     }
 }
 
+// Whether the editor shows lines with and without a code and a detail with a breakdown.
+bool showsEveryKindOfLine(const ui::SpreadGrid& grid) {
+    bool coded = false;
+    bool uncoded = false;
+    bool breakdown = false;
+    for (int row = 1; row <= grid.rowCount(); row += work::rowsPerRecord) {
+        if (grid.text(row, work::workcolumn::groupHead) == QLatin1String("1"))
+            (grid.text(row, work::workcolumn::code).trimmed().isEmpty() ? uncoded : coded) = true;
+        breakdown =
+            breakdown || grid.text(row, work::workcolumn::breakdownParent) == QLatin1String("1");
+    }
+    return coded && uncoded && breakdown;
+}
+
+// Chooses the levels as a person does, down to the first that shows every kind of line.
+bool chooseTellingLevel(work::ZelborDataEdit& editor, const ui::SpreadGrid& grid) {
+    const auto combo = [&editor](int level) {
+        return editor.findChild<QComboBox*>(QStringLiteral("Combo1(%1)").arg(level));
+    };
+    const auto choose = [](QComboBox* box, int index) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    };
+    for (int category = 0; category < combo(0)->count(); ++category) {
+        choose(combo(0), category);
+        for (int account = 0; account < combo(1)->count(); ++account) {
+            choose(combo(1), account);
+            if (showsEveryKindOfLine(grid))
+                return true;
+            for (int total = 0; total < combo(2)->count(); ++total) {
+                choose(combo(2), total);
+                if (showsEveryKindOfLine(grid))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The editor on the typical project's work database, its breakdown view and its two outputs.
+// Nothing is changed, so closing saves nothing.
+void shootWorkDataEditor(Shooter& shooter) {
+    const QString database = data::names::programPrefix + QStringLiteral("青葉台事務所ビル");
+    if (!data::TakeLock(database, data::lockstatus::importing, QString())) {
+        shooter.failed = true;
+        return;
+    }
+    work::ZelborDataEdit* editor = work::ZelborDataEdit::Display(database);
+    if (!editor) {
+        shooter.failed = true;
+        return;
+    }
+    editor->showNormal();
+    editor->resize(1180, 720);
+    auto* grid = editor->findChild<ui::SpreadGrid*>(QStringLiteral("vaSpread1"));
+    if (!chooseTellingLevel(*editor, *grid)) {
+        QTextStream(stderr) << "no level of the demo shows every kind of line" << Qt::endl;
+        shooter.failed = true;
+    }
+    int parent = 1;
+    while (parent < grid->rowCount() &&
+           grid->text(parent, work::workcolumn::breakdownParent) != QLatin1String("1"))
+        ++parent;
+    grid->setActiveCell(parent, work::workcolumn::name);
+    shooter.save(*editor, QStringLiteral("ZelborDataEdit"));
+    {
+        work::ZelborDataConv workbook(database, editor);
+        shooter.save(workbook, QStringLiteral("ZelborDataConv"));
+        const masters::ConversionGridSheet lines(*grid);
+        work::ZelborDataListCSV list(database, work::shownLevel(lines), editor);
+        shooter.save(list, QStringLiteral("ZelborDataListCSV"));
+    }
+    emit grid->clicked(parent, work::workcolumn::icon);
+    grid->setActiveCell(1, work::workcolumn::name);
+    shooter.save(*editor, QStringLiteral("ZelborDataEdit-breakdown"));
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +328,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     shootImportWindows(shooter);
+    shootWorkDataEditor(shooter);
     screenshots::shootMasterWindows(
         [&shooter](QWidget& window, const QString& name) { shooter.save(window, name); });
     mainMenu.close();

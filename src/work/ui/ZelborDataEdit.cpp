@@ -1,30 +1,107 @@
 #include "work/ui/ZelborDataEdit.h"
 
 #include "data/Connections.h"
-#include "data/Session.h"
+#include "masters/ui/ConversionGridSheet.h"
 #include "ui/BusyCursor.h"
 #include "ui/Colors.h"
+#include "ui/Fonts.h"
+#include "ui/HeaderBand.h"
 #include "ui/Messages.h"
+#include "ui/ProgressDisplay.h"
 #include "ui/SpreadGrid.h"
+#include "work/CodeAssignment.h"
 #include "work/EditorSession.h"
+#include "work/WorkGrid.h"
+#include "work/ui/ZelborDataConv.h"
+#include "work/ui/ZelborDataListCSV.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace zelbor::work {
 
 namespace {
 
-struct Column {
+using namespace workcolumn;
+using ui::CellBlock;
+
+struct ColumnSpec {
     const char* header;
-    double width;
+    double width; // characters; 0 for a hidden column
 };
-const Column columns[] = {{"種別", 4}, {"部位", 9.5},  {"名称", 22},    {"摘要", 22},
-                          {"単位", 5}, {"ｺｰﾄﾞ", 11.7}, {"細目名称", 17}};
-constexpr int codeColumn = 6;
+
+constexpr ColumnSpec columnSpecs[workcolumn::count] = {
+    {"", 3.0},
+    {"部位", 9.5},
+    {"名称", 22},
+    {"摘要", 22},
+    {"単位", 5},
+    {"細目名称", 17},
+    {"摘要名称", 22},
+    {"単位", 5},
+    {"分類ｺｰﾄﾞ", 0},
+    {"ｺｰﾄﾞ", 11.666666666666666},
+    {"編集ﾌﾗｸﾞ", 0},
+    {"明細行", 0},
+    {"RIBC 細目名称(元)", 0},
+    {"RIBC 摘要名称(元)", 0},
+    {"RIBC 単位(元)", 0},
+    {"RIBC分類ｺｰﾄﾞ(元)", 0},
+    {"RIBC ｺｰﾄﾞ(元)", 0},
+    {"階層ｺｰﾄﾞ1", 0},
+    {"第1階層1", 0},
+    {"第2階層1", 0},
+    {"第3階層1", 0},
+    {"第4階層1", 0},
+    {"第5階層1", 0},
+    {"第6階層1", 0},
+    {"第7階層1", 0},
+    {"第8階層1", 0},
+    {"別紙明細指示", 0},
+    {"従属行頭指示", 0},
+};
+
+constexpr int codeLength = 69;
+constexpr int lastLockedColumn = rowInRecord;
+const char* const levelNames[3] = {"種目", "科目", "集計"};
+
+// A sheet with a folded corner and lines: the detail has a breakdown of its own.
+QIcon breakdownIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(40, 40, 40));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(QPolygon({{2, 1}, {10, 1}, {13, 4}, {13, 14}, {2, 14}}));
+    painter.drawLine(10, 1, 10, 4);
+    painter.drawLine(10, 4, 13, 4);
+    painter.setPen(QColor(0, 70, 170));
+    for (const int y : {6, 8, 10, 12})
+        painter.drawLine(4, y, 11, y);
+    return QIcon(pixmap);
+}
+
+QLabel* boldLabel(const QString& text, const QString& name) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
 
 } // namespace
 
@@ -32,7 +109,8 @@ ZelborDataEdit* ZelborDataEdit::Display(const QString& workDatabaseName) {
     if (!openEditorSession(workDatabaseName, ui::messages()))
         return nullptr;
     auto* editor = new ZelborDataEdit(workDatabaseName);
-    editor->show();
+    editor->showMaximized();
+    editor->syncHeaderBands();
     return editor;
 }
 
@@ -41,61 +119,460 @@ ZelborDataEdit::ZelborDataEdit(const QString& workDatabaseName) : workDatabase_(
     setWindowTitle(QStringLiteral("変換ﾜｰｸﾃﾞｰﾀ編集"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* name = new QLabel(workDatabase_.mid(data::names::programPrefix.size()));
-    name->setObjectName(QStringLiteral("lblWorkName"));
-    vaSpread1_ = new ui::SpreadGrid;
-    vaSpread1_->setObjectName(QStringLiteral("vaSpread1"));
-    vaSpread1_->setColumnCount(int(std::size(columns)));
-    for (int c = 0; c < int(std::size(columns)); ++c) {
-        vaSpread1_->setColumnHeader(c + 1, QString::fromUtf8(columns[c].header));
-        vaSpread1_->setColumnWidth(c + 1, columns[c].width);
-    }
-    vaSpread1_->setLocked(ui::CellBlock::everything(), true);
-    auto* cmdExit = new QPushButton(QStringLiteral("終了"));
-    cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
-
-    auto* heading = new QHBoxLayout;
-    heading->addWidget(new QLabel(QStringLiteral("変換ﾜｰｸﾌｧｲﾙ：")));
-    heading->addWidget(name, 1);
-    heading->addWidget(cmdExit);
+    buildLevelView();
+    buildGrid();
+    buildBreakdownView();
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
-    layout->addLayout(heading);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->setSpacing(0);
+    layout->addWidget(frame1_);
+    layout->addWidget(frame2_);
+    layout->addSpacing(6);
+    layout->addWidget(vaSpread2_);
     layout->addWidget(vaSpread1_, 1);
+    layout->addSpacing(2);
+    layout->addWidget(pBar1_);
     setCentralWidget(central);
-    resize(900, 600);
-    fillGrid();
+    buildMenus();
+    showView(false);
+    resize(1100, 700);
+    loadLevelLists();
 }
 
-void ZelborDataEdit::fillGrid() {
-    ui::BusyCursor busy;
-    const auto lines = readWorkLines();
-    if (!lines) {
-        data::ReportDatabaseErrors(data::workConnection());
-        return;
+ZelborDataEdit::~ZelborDataEdit() = default;
+
+void ZelborDataEdit::buildLevelView() {
+    frame1_ = new QFrame;
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    auto* row = new QHBoxLayout(frame1_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (int level = 0; level < 3; ++level) {
+        const QString index = QStringLiteral("(%1)").arg(level);
+        auto* combo = new QComboBox;
+        combo->setObjectName(QStringLiteral("Combo1") + index);
+        combo->setMinimumWidth(240);
+        combo->setMaxVisibleItems(20);
+        auto* label =
+            boldLabel(QString::fromUtf8(levelNames[level]), QStringLiteral("Label1") + index);
+        label->setBuddy(combo);
+        // Only what the person picks changes the level; the program's own selections do not.
+        connect(combo, &QComboBox::activated, this,
+                [this, level](int picked) { chooseLevel(level, picked); });
+        combo1_[level] = combo;
+        if (level > 0)
+            row->addSpacing(12);
+        row->addWidget(label);
+        row->addWidget(combo);
     }
+    row->addStretch(1);
+}
+
+void ZelborDataEdit::buildGrid() {
+    vaSpread1_ = new ui::SpreadGrid;
+    vaSpread1_->setObjectName(QStringLiteral("vaSpread1"));
+    vaSpread1_->setFont(ui::gothicFont(9));
+    vaSpread1_->setColumnCount(workcolumn::count);
+    vaSpread1_->setRowHeadersVisible(false);
+    for (int column = 1; column <= workcolumn::count; ++column) {
+        vaSpread1_->setColumnHeader(column, QString::fromUtf8(columnSpecs[column - 1].header));
+        vaSpread1_->setColumnHidden(column, columnSpecs[column - 1].width == 0);
+    }
+    vaSpread1_->setColumnMaxLength(code, codeLength);
+    vaSpread1_->setBackground(CellBlock::columns(icon, code),
+                              ui::colorFromBgr(ui::kLightYellowBgr));
+    vaSpread1_->setLocked(CellBlock::columns(icon, lastLockedColumn), true);
+    vaSpread1_->setProtected(true);
+    setDefaultColumnWidths();
+    sheet_ = std::make_unique<masters::ConversionGridSheet>(*vaSpread1_);
+
+    vaSpread2_ = new ui::HeaderBand(
+        *vaSpread1_, {{QStringLiteral("QUELMAR"), {icon, partName, name, specification, unit}},
+                      {QStringLiteral("RIBC"), {ribcName, ribcSpecification, ribcUnit, code}}});
+    vaSpread2_->setObjectName(QStringLiteral("vaSpread2"));
+
+    pBar1_ = new QProgressBar;
+    pBar1_->setObjectName(QStringLiteral("PBar1"));
+    pBar1_->setTextVisible(false);
+    pBar1_->setMaximumWidth(400);
+    QSizePolicy policy = pBar1_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    pBar1_->setSizePolicy(policy);
+    pBar1_->hide();
+
+    connect(vaSpread1_, &ui::SpreadGrid::clicked, this, &ZelborDataEdit::clickCell);
+    connect(vaSpread1_, &ui::SpreadGrid::rightClicked, this, &ZelborDataEdit::showPopup);
+    connect(vaSpread1_, &ui::SpreadGrid::columnWidthChanged, this,
+            &ZelborDataEdit::syncHeaderBands);
+    connect(vaSpread1_, &ui::SpreadGrid::scrolled, this, &ZelborDataEdit::syncHeaderBands);
+    connect(vaSpread1_, &ui::SpreadGrid::keyPressed, this, &ZelborDataEdit::takeKey);
+}
+
+void ZelborDataEdit::buildBreakdownView() {
+    frame2_ = new QFrame;
+    frame2_->setObjectName(QStringLiteral("Frame2"));
+    command1_ = new QPushButton(QStringLiteral("明細に戻る"));
+    command1_->setObjectName(QStringLiteral("Command1"));
+    connect(command1_, &QPushButton::clicked, this, &ZelborDataEdit::returnToLevelView);
+
+    vaSpread3_ = new ui::SpreadGrid;
+    vaSpread3_->setObjectName(QStringLiteral("vaSpread3"));
+    vaSpread3_->setFont(vaSpread1_->font());
+    vaSpread3_->setRowHeadersVisible(false);
+    vaSpread3_->setColumnCount(4);
+    vaSpread3_->setRowCount(rowsPerRecord);
+    const QStringList headers{QStringLiteral("部位"), QStringLiteral("細目名称"),
+                              QStringLiteral("摘要名称"), QStringLiteral("単位")};
+    for (int column = 1; column <= 4; ++column)
+        vaSpread3_->setColumnHeader(column, headers[column - 1]);
+    vaSpread3_->setBackground(CellBlock::everything(), ui::colorFromBgr(ui::kLightYellowBgr));
+    vaSpread3_->setLocked(CellBlock::everything(), true);
+    vaSpread3_->setProtected(true);
+    vaSpread3_->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vaSpread3_->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vaSpread3_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* layout = new QVBoxLayout(frame2_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(command1_);
+    buttonRow->addStretch(1);
+    layout->addLayout(buttonRow);
+    layout->addWidget(vaSpread3_);
+}
+
+void ZelborDataEdit::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    QAction* workbook = file->addAction(QStringLiteral("内訳書交換書式ﾌｧｲﾙ出力"));
+    workbook->setObjectName(QStringLiteral("mnuWorkbook"));
+    connect(workbook, &QAction::triggered, this, &ZelborDataEdit::outputWorkbook);
+    QAction* list = file->addAction(QStringLiteral("変換ﾃﾞｰﾀﾘｽﾄCSV出力"));
+    list->setObjectName(QStringLiteral("mnuList"));
+    connect(list, &QAction::triggered, this, &ZelborDataEdit::outputList);
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("終了(&E)"));
+    exit->setObjectName(QStringLiteral("mnuExit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    menuClear_ = edit->addAction(QStringLiteral("複合単価ｺｰﾄﾞｸﾘｱ"));
+    menuClear_->setObjectName(QStringLiteral("mnuClearCode"));
+    connect(menuClear_, &QAction::triggered, this, &ZelborDataEdit::clearCode);
+    connect(edit, &QMenu::aboutToShow, this,
+            [this] { menuClear_->setEnabled(!onBreakdownParent()); });
+
+    QMenu* masterMenu = menuBar()->addMenu(QStringLiteral("ﾏｽﾀ(&M)"));
+    masterMenu->setObjectName(QStringLiteral("mnuMaster"));
+    QAction* reference = masterMenu->addAction(QStringLiteral("複合単価名称ﾏｽﾀｰ"));
+    reference->setObjectName(QStringLiteral("mnuNameMaster"));
+    connect(reference, &QAction::triggered, this, &ZelborDataEdit::openMasterReference);
+
+    popup_ = new QMenu(QStringLiteral("右ｸﾘｯｸ用"), this);
+    popup_->setObjectName(QStringLiteral("mnuPopup"));
+    popupMaster_ = popup_->addAction(QStringLiteral("ﾏｽﾀ参照"));
+    popupMaster_->setObjectName(QStringLiteral("mnuPopupMaster"));
+    connect(popupMaster_, &QAction::triggered, this, &ZelborDataEdit::openMasterReference);
+    popupClear_ = popup_->addAction(QStringLiteral("複合単価ｺｰﾄﾞｸﾘｱ"));
+    popupClear_->setObjectName(QStringLiteral("mnuPopupClearCode"));
+    connect(popupClear_, &QAction::triggered, this, &ZelborDataEdit::clearCode);
+}
+
+void ZelborDataEdit::setDefaultColumnWidths() {
     vaSpread1_->setRedraw(false);
-    vaSpread1_->setRowCount(int(lines->size()));
-    for (int row = 1; row <= int(lines->size()); ++row) {
-        const QStringList& line = (*lines)[row - 1];
-        for (int c = 0; c < line.size(); ++c)
-            vaSpread1_->setText(row, c + 1, line[c]);
-        if (line.value(0) != QLatin1String("M") && line.value(0) != QLatin1String("B"))
-            continue;
-        const bool hasCode = !line.value(codeColumn - 1).trimmed().isEmpty();
-        vaSpread1_->setBackground(
-            ui::CellBlock{row, codeColumn, row, codeColumn + 1},
-            ui::colorFromBgr(hasCode ? ui::kLightYellowBgr : ui::kLightGreenBgr));
+    for (int column = 1; column <= workcolumn::count; ++column) {
+        if (columnSpecs[column - 1].width > 0)
+            vaSpread1_->setColumnWidth(column, columnSpecs[column - 1].width);
     }
     vaSpread1_->setRedraw(true);
 }
 
-void ZelborDataEdit::closeEvent(QCloseEvent* event) {
-    if (!closed_) {
-        closed_ = true;
-        closeEditorSession(workDatabase_, ui::messages());
+void ZelborDataEdit::syncHeaderBands() {
+    vaSpread2_->follow();
+    if (!breakdownShown_)
+        return;
+    for (int column = 1; column <= 4; ++column)
+        vaSpread3_->setColumnWidth(column, vaSpread1_->columnWidth(partName + column - 1));
+    vaSpread3_->setContentsMargins(ui::HeaderBand::shownWidth(*vaSpread1_, icon), 0, 0, 0);
+    vaSpread3_->setLeftColumn(1);
+}
+
+void ZelborDataEdit::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    syncHeaderBands();
+}
+
+// The level lists
+
+void ZelborDataEdit::loadLevelLists() {
+    const auto lists = LoadLevelLists();
+    if (!lists) {
+        data::ReportDatabaseErrors(data::workConnection());
+        return;
     }
+    levels_ = *lists;
+    fillLevelCombo(0);
+}
+
+void ZelborDataEdit::fillLevelCombo(int level) {
+    const auto selectedId = [this](int above) -> std::optional<qint32> {
+        const int index = combo1_[above]->currentIndex();
+        if (index < 0)
+            return std::nullopt;
+        return offered_[above][index].idAt(above);
+    };
+    offered_[level] = entriesUnder(levels_, level, level > 0 ? selectedId(0) : std::nullopt,
+                                   level > 1 ? selectedId(1) : std::nullopt);
+    QComboBox* combo = combo1_[level];
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const LevelEntry& entry : offered_[level])
+        combo->addItem(entry.name, entry.idAt(level));
+    combo->setCurrentIndex(-1);
+}
+
+void ZelborDataEdit::chooseLevel(int level, int index) {
+    if (index < 0 || index >= offered_[level].size())
+        return;
+    ui::BusyCursor busy;
+    if (!saveChanges()) {
+        restorePositions();
+        return;
+    }
+    const LevelEntry& chosen = offered_[level][index];
+    QStringList names;
+    for (int above = 0; above <= level; ++above)
+        names.append(combo1_[above]->currentText());
+    switch (TakeEditingLevel(workDatabase_, {chosen.key, chosen.hasDetails, names},
+                             heldLevel_.value_or(QString()), ui::messages())) {
+    case LevelLock::Taken:
+        heldLevel_ = chosen.hasDetails ? chosen.key : QString();
+        for (int below = level + 1; below < 3; ++below)
+            fillLevelCombo(below);
+        loadLevelView();
+        rememberPositions();
+        return;
+    case LevelLock::Refused:
+    case LevelLock::Failed:
+        restorePositions();
+        return;
+    case LevelLock::Lost:
+        forgetLevel();
+        return;
+    }
+}
+
+void ZelborDataEdit::rememberPositions() {
+    for (int level = 0; level < 3; ++level)
+        positions_[level] = combo1_[level]->currentIndex();
+}
+
+void ZelborDataEdit::restorePositions() {
+    for (int level = 0; level < 3; ++level) {
+        const QSignalBlocker blocker(combo1_[level]);
+        combo1_[level]->setCurrentIndex(positions_[level]);
+    }
+}
+
+// Without its record no level is this user's to edit: nothing is chosen and nothing shown.
+void ZelborDataEdit::forgetLevel() {
+    heldLevel_.reset();
+    {
+        const QSignalBlocker blocker(combo1_[0]);
+        combo1_[0]->setCurrentIndex(-1);
+    }
+    fillLevelCombo(1);
+    fillLevelCombo(2);
+    rememberPositions();
+    emptyGrid();
+}
+
+// The grid
+
+bool ZelborDataEdit::saveChanges() {
+    ui::ProgressDisplay display(pBar1_);
+    return SaveChanges(*sheet_, display.progress());
+}
+
+void ZelborDataEdit::emptyGrid() {
+    vaSpread1_->setRowCount(0);
+}
+
+void ZelborDataEdit::loadLevelView() {
+    QList<data::HierarchyKey> levels;
+    for (int level = 0; level < 3; ++level) {
+        const int index = combo1_[level]->currentIndex();
+        if (index < 0 || !offered_[level][index].hasDetails)
+            continue;
+        if (const auto key = parseLevelKey(offered_[level][index].key))
+            levels.append(*key);
+    }
+    emptyGrid();
+    ui::ProgressDisplay display(pBar1_);
+    vaSpread1_->setRedraw(false);
+    const bool loaded = LoadLevelView(*sheet_, levels, display.progress());
+    markBreakdownParents();
+    vaSpread1_->setRedraw(true);
+    if (!loaded)
+        data::ReportDatabaseErrors(data::workConnection());
+    syncHeaderBands();
+}
+
+void ZelborDataEdit::loadBreakdownView() {
+    emptyGrid();
+    ui::ProgressDisplay display(pBar1_);
+    vaSpread1_->setRedraw(false);
+    const bool loaded = LoadBreakdownView(*sheet_, breakdownKey_, display.progress());
+    markBreakdownParents();
+    vaSpread1_->setRedraw(true);
+    if (!loaded)
+        data::ReportDatabaseErrors(data::workConnection());
+    syncHeaderBands();
+}
+
+void ZelborDataEdit::markBreakdownParents() {
+    static const QIcon picture = breakdownIcon();
+    for (int row = 1; row <= vaSpread1_->rowCount(); row += rowsPerRecord) {
+        if (vaSpread1_->text(row, breakdownParent) == QLatin1String("1"))
+            vaSpread1_->setIcon(row, icon, picture);
+    }
+}
+
+// The breakdown view
+
+void ZelborDataEdit::clickCell(int row, int column) {
+    if (column == icon && vaSpread1_->text(row, breakdownParent) == QLatin1String("1"))
+        openBreakdown(row);
+}
+
+void ZelborDataEdit::openBreakdown(int row) {
+    ui::BusyCursor busy;
+    const data::HierarchyKey parent = recordKey(*sheet_, row);
+    const auto texts = quelmarTexts(*sheet_, row);
+    if (!saveChanges())
+        return;
+    breakdownKey_ = parent;
+    for (int line = 0; line < rowsPerRecord; ++line) {
+        for (int column = 0; column < 4; ++column)
+            vaSpread3_->setText(line + 1, column + 1, texts[line][column]);
+    }
+    showView(true);
+    loadBreakdownView();
+}
+
+void ZelborDataEdit::returnToLevelView() {
+    ui::BusyCursor busy;
+    if (!saveChanges())
+        return;
+    showView(false);
+    loadLevelView();
+}
+
+void ZelborDataEdit::showView(bool breakdown) {
+    breakdownShown_ = breakdown;
+    frame1_->setVisible(!breakdown);
+    frame2_->setVisible(breakdown);
+    if (breakdown) {
+        const int rowHeight = vaSpread3_->view()->verticalHeader()->defaultSectionSize();
+        vaSpread3_->setFixedHeight(vaSpread3_->view()->horizontalHeader()->sizeHint().height() +
+                                   rowsPerRecord * rowHeight +
+                                   2 * vaSpread3_->view()->frameWidth());
+    }
+    syncHeaderBands();
+}
+
+// The commands
+
+bool ZelborDataEdit::onBreakdownParent() const {
+    const int first = recordStart(*sheet_, vaSpread1_->activeRow());
+    return first > 0 && vaSpread1_->text(first, breakdownParent) == QLatin1String("1");
+}
+
+void ZelborDataEdit::showPopup(int row, int column, const QPoint& position) {
+    // The commands act on the active cell: make it the one clicked.
+    if (row > 0 && column > 0)
+        vaSpread1_->setActiveCell(row, column);
+    const bool enabled = !onBreakdownParent();
+    popupMaster_->setEnabled(enabled);
+    popupClear_->setEnabled(enabled);
+    popup_->popup(position);
+}
+
+void ZelborDataEdit::takeKey(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() != Qt::Key_W || modifiers != (Qt::ControlModifier | Qt::AltModifier))
+        return;
+    setDefaultColumnWidths();
+    syncHeaderBands();
+    event->accept();
+}
+
+void ZelborDataEdit::clearCode() {
+    ui::BusyCursor busy;
+    ClearCode(*sheet_, vaSpread1_->activeRow());
+}
+
+void ZelborDataEdit::openMasterReference() {
+    masters::ZelborMstViewMei::Display(masters::ZelborMstViewMei::WorkDataEditor, *this, *this);
+}
+
+QString ZelborDataEdit::activeCellText() const {
+    return vaSpread1_->text(vaSpread1_->activeRow(), vaSpread1_->activeColumn()).trimmed();
+}
+
+QList<qint32> ZelborDataEdit::nameMasterCodes() const {
+    const auto codes = readNameMasterCodes();
+    if (!codes) {
+        data::ReportDatabaseErrors(data::workConnection());
+        return {};
+    }
+    return *codes;
+}
+
+void ZelborDataEdit::applyPickedEntry(const std::optional<PickedEntry>& entry) {
+    ApplyPickedEntry(*sheet_, vaSpread1_->activeRow(), entry, ui::messages());
+}
+
+void ZelborDataEdit::outputWorkbook() {
+    {
+        ui::BusyCursor busy;
+        if (!saveChanges())
+            return;
+        masters::ZelborMstViewMei::CloseIfOpen();
+    }
+    if (!WorkbookOutputAllowed(workDatabase_, ui::messages()))
+        return;
+    ZelborDataConv::Display(workDatabase_, this);
+}
+
+void ZelborDataEdit::outputList() {
+    {
+        ui::BusyCursor busy;
+        if (!saveChanges())
+            return;
+        masters::ZelborMstViewMei::CloseIfOpen();
+    }
+    ZelborDataListCSV::Display(workDatabase_, shownLevel(*sheet_), this);
+}
+
+void ZelborDataEdit::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    {
+        ui::BusyCursor busy;
+        if (!saveChanges() && !CloseWithoutSaving(ui::messages())) {
+            event->ignore();
+            return;
+        }
+        masters::ZelborMstViewMei::CloseIfOpen();
+    }
+    closed_ = true;
+    closeEditorSession(workDatabase_, ui::messages());
     event->accept();
 }
 

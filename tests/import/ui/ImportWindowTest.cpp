@@ -17,6 +17,7 @@
 #include "work/ui/ZelborDataEdit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -229,7 +230,9 @@ TEST_F(ImportWindow, TheListOrderIsThePriorityAndASuccessHandsTheWorkDatabaseToT
     work::ZelborDataEdit* editor = test::shownWindow<work::ZelborDataEdit>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->workDatabaseName(), QStringLiteral("C30R_W"));
-    EXPECT_EQ(control<ui::SpreadGrid>(*editor, "vaSpread1")->text(4, 6), QStringLiteral("A-1"));
+    EXPECT_EQ(control<QComboBox>(*editor, "Combo1(0)")->itemText(0), QStringLiteral("建築工事"));
+    EXPECT_EQ(server_.workRows(QStringLiteral("C30R_W"), {QStringLiteral("RIBCコード")}).last(),
+              QStringList{QStringLiteral("A-1")});
     EXPECT_FALSE(menu_.isVisible());
 
     editor->close();

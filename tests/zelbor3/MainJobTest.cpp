@@ -1,0 +1,187 @@
+#include "FreeXlReader.h"
+#include "ImportFixture.h"
+#include "OpenWindows.h"
+#include "ScriptedPrompter.h"
+#include "UserInput.h"
+#include "WindowTest.h"
+#include "Windows.h"
+#include "data/Connections.h"
+#include "data/Session.h"
+#include "data/Users.h"
+#include "data/samples/SampleProjects.h"
+#include "import/ui/ZelborConvDataMain.h"
+#include "platform/VersionInfo.h"
+#include "shell/Startup.h"
+#include "shell/ui/ZelborMain.h"
+#include "shell/ui/dlgLogin.h"
+#include "ui/Messages.h"
+#include "ui/SpreadGrid.h"
+#include "work/ui/ZelborDataEdit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace zelbor;
+using test::control;
+using test::ScriptedPrompter;
+
+namespace {
+
+const QString programFolder = QStringLiteral("C:\\ZTK3\\UN\\SYSTEM");
+const QString pickedCode = QStringLiteral("9999999999999-PICKED");
+
+// Picks the item as a person does.
+void choose(QComboBox& box, int index) {
+    box.setCurrentIndex(index);
+    emit box.activated(index);
+}
+
+// The first row of a detail group without a code that takes one (no breakdown hangs below it).
+int uncodedHead(const ui::SpreadGrid& grid) {
+    for (int row = 1; row <= grid.rowCount(); row += 3) {
+        if (grid.text(row, 28) == QLatin1String("1") && grid.text(row, 27).isEmpty() &&
+            grid.text(row, 10).trimmed().isEmpty())
+            return row;
+    }
+    return 0;
+}
+
+class MainJob : public ::testing::Test {
+protected:
+    MainJob() {
+        server_.addMaster(1, QStringLiteral("標準"), 1);
+        int number = 0;
+        for (const data::samples::ItemText& text : data::samples::sampleMasterTexts()) {
+            const QString code = QStringLiteral("01010%1").arg(++number, 8, 10, QLatin1Char('0'));
+            server_.addName(1, code, {text.nameUpper}, {text.specUpper}, text.unit);
+            server_.addConversion(1, code, text);
+        }
+        server_.addName(1, pickedCode, {QStringLiteral("取り合い補修")},
+                        {QStringLiteral("モルタル")}, QStringLiteral("式"));
+        const data::samples::SampleProject project = data::samples::typicalProject();
+        server_.addProject(project.name, project.breakdown);
+        const QString system = home(QStringLiteral("ZTK3/UN/SYSTEM/"));
+        for (const char* program : {"QUELMAR3.EXE", "TABLOAD3.exe"})
+            test::writeFile(system + QString::fromUtf8(program),
+                            platform::makeVersionInfo(4, 2, 0, 0));
+        QFile::copy(test::fixturePath(QStringLiteral("内訳書交換書式.xls")),
+                    system + QStringLiteral("内訳書交換書式.xls"));
+        data::CloseMasterConnections(); // the main menu opens them after the login
+    }
+
+    ~MainJob() override { test::closeAllWindows(); }
+
+    QString home(const QString& onDriveC) const {
+        return server_.server().home().path() + QStringLiteral("/drives/c/") + onDriveC;
+    }
+
+    // The output window of the editor's menu item writes to the path.
+    void output(work::ZelborDataEdit& editor, const char* item, const QString& path,
+                const QString& done) {
+        test::whenModalOpens([path](QWidget& window) {
+            control<QLineEdit>(window, "ImText1")->setText(path);
+            control<QPushButton>(window, "Command3")->click();
+        });
+        script_.expect({done, MessageAnswer::Ok, MessageIcon::Information});
+        control<QAction>(editor, item)->trigger();
+    }
+
+    test::ImportServer server_;
+    ScriptedPrompter script_;
+    ui::PrompterOverride use_{script_};
+};
+
+} // namespace
+
+TEST_F(MainJob, FromTheLoginThroughTheEditorToTheWorkbookAndBackToTheMainMenu) {
+    data::session().userNumber = -1;
+    shell::StartupServices services{
+        ui::messages(), [] {
+            shell::dlgLogin login(programFolder);
+            test::showActive(login);
+            control<QComboBox>(login, "cmbSrv")->setEditText(QStringLiteral("(local)"));
+            login.validateServerBox();
+            auto* users = control<QComboBox>(login, "cmbLogin");
+            users->setCurrentIndex(users->findText(QStringLiteral("管理者")));
+            control<QLineEdit>(login, "txtPassword")->setText(QStringLiteral("admin"));
+            control<QPushButton>(login, "cmdOK")->click();
+            return login.result() == QDialog::Accepted;
+        }};
+    ASSERT_EQ(shell::Main(programFolder, QString(), services), shell::StartupTarget::MainMenu);
+    app::ProgramWindows windows;
+    ASSERT_TRUE(windows.open(shell::StartupTarget::MainMenu));
+    shell::ZelborMain& menu = *windows.mainMenu();
+    EXPECT_TRUE(menu.isVisible());
+
+    // The import of the typical project, picked in the project selection.
+    control<QPushButton>(menu, "cmdConv1")->click();
+    auto* import = test::shownWindow<import::ZelborConvDataMain>();
+    ASSERT_NE(import, nullptr);
+    test::whenModalOpens([](QWidget& selection) {
+        auto* list = control<ui::SpreadGrid>(selection, "vaSpread1");
+        for (int row = 1; row <= list->lastDataRow(); ++row) {
+            if (list->text(row, 1) == data::samples::typicalProject().name)
+                test::doubleClickCell(*list, row, 1);
+        }
+    });
+    control<QPushButton>(*import, "Command1")->click();
+    const QString work = control<QLineEdit>(*import, "imText2")->text();
+    EXPECT_EQ(work, data::samples::typicalProject().name);
+    control<QPushButton>(*import, "Command3")->click();
+    test::deleteClosedWindows();
+    auto* editor = test::shownWindow<work::ZelborDataEdit>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(menu.isVisible());
+
+    // The first 集計 with a line that has no code, and a code picked for that line.
+    QComboBox* categories = control<QComboBox>(*editor, "Combo1(0)");
+    QComboBox* accounts = control<QComboBox>(*editor, "Combo1(1)");
+    QComboBox* totals = control<QComboBox>(*editor, "Combo1(2)");
+    auto* grid = control<ui::SpreadGrid>(*editor, "vaSpread1");
+    choose(*categories, 0);
+    choose(*accounts, 0);
+    int total = 0;
+    int row = 0;
+    for (; total < totals->count() && row == 0; ++total) {
+        choose(*totals, total);
+        row = uncodedHead(*grid);
+    }
+    ASSERT_GT(row, 0);
+    ASSERT_LT(total, totals->count());
+    grid->setActiveCell(row, 3);
+    editor->applyPickedEntry(
+        work::PickedEntry{{QStringLiteral("取り合い補修"), QString(), QString()},
+                          {QStringLiteral("モルタル"), QString(), QString()},
+                          QStringLiteral("式"),
+                          QStringLiteral("1"),
+                          pickedCode});
+    EXPECT_EQ(grid->text(row, 10), pickedCode);
+    choose(*totals, total); // the next 集計: the pick is saved on the way
+
+    output(*editor, "mnuWorkbook", QStringLiteral("C:\\ZTK3\\job.xls"),
+           QStringLiteral("内訳書交換書式ﾌｧｲﾙ出力終了"));
+    output(*editor, "mnuList", QStringLiteral("C:\\ZTK3\\job.csv"),
+           QStringLiteral("ＣＳＶファイル出力終了"));
+    control<QAction>(*editor, "mnuExit")->trigger();
+    test::deleteClosedWindows();
+    EXPECT_EQ(test::shownWindow<work::ZelborDataEdit>(), nullptr);
+    EXPECT_TRUE(menu.isVisible());
+    for (const data::LockRecord& lock : data::ReadAllLocks().value_or(QList<data::LockRecord>())) {
+        EXPECT_NE(lock.status, data::lockstatus::importing) << lock.database.toStdString();
+    }
+
+    // The workbook has the picked code and names on one line.
+    test::FreeXlReader reader;
+    ASSERT_TRUE(reader.open(home(QStringLiteral("ZTK3/job.xls"))).ok());
+    ASSERT_TRUE(reader.selectSheet(0).ok());
+    QStringList picked;
+    for (int r = 1; r < reader.rowCount(); ++r) {
+        if (reader.cellText(r, 35).value_or(QString()) == pickedCode)
+            picked.append(reader.cellText(r, 16).value_or(QString()));
+    }
+    EXPECT_EQ(picked, QStringList{QStringLiteral("取り合い補修")});
+    EXPECT_TRUE(QFile::exists(home(QStringLiteral("ZTK3/job.csv"))));
+}

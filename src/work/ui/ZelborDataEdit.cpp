@@ -12,8 +12,10 @@
 #include "work/CodeAssignment.h"
 #include "work/EditorSession.h"
 #include "work/WorkGrid.h"
+#include "work/WorkSuggestions.h"
 #include "work/ui/ZelborDataConv.h"
 #include "work/ui/ZelborDataListCSV.h"
+#include "work/ui/dlgSuggestions.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -264,6 +266,14 @@ void ZelborDataEdit::buildMenus() {
     connect(menuClear_, &QAction::triggered, this, &ZelborDataEdit::clearCode);
     connect(edit, &QMenu::aboutToShow, this,
             [this] { menuClear_->setEnabled(!onBreakdownParent()); });
+    edit->addSeparator();
+    QAction* candidates = edit->addAction(QStringLiteral("ｺｰﾄﾞ候補(&S)"));
+    candidates->setObjectName(QStringLiteral("mnuCandidates"));
+    candidates->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    connect(candidates, &QAction::triggered, this, &ZelborDataEdit::showCandidatesAtActiveCell);
+    QAction* allCandidates = edit->addAction(QStringLiteral("ｺｰﾄﾞ候補の一括表示..."));
+    allCandidates->setObjectName(QStringLiteral("mnuAllCandidates"));
+    connect(allCandidates, &QAction::triggered, this, &ZelborDataEdit::suggestForView);
 
     QMenu* masterMenu = menuBar()->addMenu(QStringLiteral("ﾏｽﾀ(&M)"));
     masterMenu->setObjectName(QStringLiteral("mnuMaster"));
@@ -279,6 +289,11 @@ void ZelborDataEdit::buildMenus() {
     popupClear_ = popup_->addAction(QStringLiteral("複合単価ｺｰﾄﾞｸﾘｱ"));
     popupClear_->setObjectName(QStringLiteral("mnuPopupClearCode"));
     connect(popupClear_, &QAction::triggered, this, &ZelborDataEdit::clearCode);
+    popup_->addSeparator();
+    popupCandidates_ = popup_->addMenu(QStringLiteral("ｺｰﾄﾞ候補"));
+    popupCandidates_->setObjectName(QStringLiteral("mnuPopupCandidates"));
+    connect(popupCandidates_, &QMenu::aboutToShow, this,
+            [this] { fillCandidates(*popupCandidates_); });
 }
 
 void ZelborDataEdit::setDefaultColumnWidths() {
@@ -394,10 +409,16 @@ void ZelborDataEdit::forgetLevel() {
 
 bool ZelborDataEdit::saveChanges() {
     ui::ProgressDisplay display(pBar1_);
-    return SaveChanges(*sheet_, display.progress());
+    if (!SaveChanges(*sheet_, display.progress()))
+        return false;
+    if (suggestionMasters_)
+        noteSavedCodes(*sheet_, pickedRows_);
+    pickedRows_.clear();
+    return true;
 }
 
 void ZelborDataEdit::emptyGrid() {
+    pickedRows_.clear();
     vaSpread1_->setRowCount(0);
 }
 
@@ -533,7 +554,66 @@ QList<qint32> ZelborDataEdit::nameMasterCodes() const {
 }
 
 void ZelborDataEdit::applyPickedEntry(const std::optional<PickedEntry>& entry) {
-    ApplyPickedEntry(*sheet_, vaSpread1_->activeRow(), entry, ui::messages());
+    const int row = vaSpread1_->activeRow();
+    if (ApplyPickedEntry(*sheet_, row, entry, ui::messages()))
+        pickedRows_.append(FindDetailGroup(*sheet_, row).first);
+}
+
+// Code suggestions
+
+bool ZelborDataEdit::prepareSuggestions() {
+    if (!suggestionMasters_) {
+        ui::BusyCursor busy;
+        suggestionMasters_ = work::prepareSuggestions();
+    }
+    return suggestionMasters_.has_value();
+}
+
+void ZelborDataEdit::fillCandidates(QMenu& menu) {
+    menu.clear();
+    const auto line = uncodedLineAt(*sheet_, vaSpread1_->activeRow());
+    if (!line || !prepareSuggestions()) {
+        menu.addAction(QStringLiteral("（ｺｰﾄﾞのない明細の候補を表示します）"))->setEnabled(false);
+        return;
+    }
+    const auto ranked = suggest::masterIndexes().suggest(*suggestionMasters_, line->texts, 5);
+    if (ranked.isEmpty())
+        menu.addAction(QStringLiteral("（候補はありません）"))->setEnabled(false);
+    for (const suggest::RankedEntry& candidate : ranked) {
+        QAction* action = menu.addAction(describeCandidate(candidate));
+        connect(action, &QAction::triggered, this, [this, firstRow = line->firstRow, candidate] {
+            const QList<int> applied =
+                applySuggestions(*sheet_, {{firstRow, candidate.entry}}, ui::messages());
+            pickedRows_.append(applied);
+        });
+    }
+}
+
+void ZelborDataEdit::showCandidatesAtActiveCell() {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuCandidateList"));
+    fillCandidates(menu);
+    const QRect cell = vaSpread1_->view()->visualRect(vaSpread1_->view()->model()->index(
+        vaSpread1_->activeRow() - 1, vaSpread1_->activeColumn() - 1));
+    menu.exec(vaSpread1_->view()->viewport()->mapToGlobal(cell.bottomLeft()));
+}
+
+void ZelborDataEdit::suggestForView() {
+    if (!prepareSuggestions())
+        return;
+    QList<LineCandidates> lines;
+    {
+        ui::BusyCursor busy;
+        lines = suggestForSheet(*sheet_, *suggestionMasters_, 5);
+    }
+    if (lines.isEmpty()) {
+        ui::messages().inform(QStringLiteral("ｺｰﾄﾞのない明細に候補はありません。"));
+        return;
+    }
+    dlgSuggestions window(std::move(lines), this);
+    if (window.exec() != QDialog::Accepted)
+        return;
+    pickedRows_.append(applySuggestions(*sheet_, window.accepted(), ui::messages()));
 }
 
 void ZelborDataEdit::outputWorkbook() {

@@ -2,6 +2,7 @@
 
 #include "data/Breakdown.h"
 #include "masters/ui/ZelborMstViewMei.h"
+#include "suggest/MasterIndexes.h"
 #include "work/WorkLevels.h"
 
 #include <QMainWindow>
@@ -89,6 +90,10 @@ private:
 
     void clearCode();
     void openMasterReference();
+    bool prepareSuggestions();
+    void fillCandidates(QMenu& menu);
+    void showCandidatesAtActiveCell();
+    void suggestForView();
     void outputWorkbook();
     void outputList();
 
@@ -116,6 +121,11 @@ private:
     QAction* menuClear_ = nullptr;
     QAction* popupMaster_ = nullptr;
     QAction* popupClear_ = nullptr;
+    QMenu* popupCandidates_ = nullptr;
+    // The name masters the suggestions come from, read the first time they are asked for.
+    std::optional<QList<suggest::ChosenMaster>> suggestionMasters_;
+    // Records given a code since the last save, which the suggestions learn once it is saved.
+    QList<int> pickedRows_;
 };
 
 } // namespace zelbor::work

@@ -12,9 +12,11 @@
 #include "work/WorkDataList.h"
 #include "work/WorkGrid.h"
 #include "work/ui/ZelborDataEdit.h"
+#include "work/ui/dlgSuggestions.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -501,4 +503,105 @@ TEST_F(DataEditor, ASaveThatFailsAtClosingAsksBeforeTheChangesGo) {
     EXPECT_TRUE(editor.isNull());
     EXPECT_TRUE(menu_.isVisible());
     EXPECT_TRUE(ownRecords().isEmpty());
+}
+
+// Code suggestions: a master entry close to the uncoded "外壁 / 型枠" line of 躯体.
+class DataEditorSuggestions : public DataEditor {
+protected:
+    DataEditorSuggestions() {
+        EXPECT_TRUE(data::masterConnection().execute(
+            QStringLiteral("INSERT INTO 分類TBL (R4_コード, R4_名称, R4_出力順) VALUES (1, "
+                           "'建築', 1)")));
+        EXPECT_TRUE(data::masterConnection().execute(QStringLiteral(
+            "INSERT INTO 名称TBL (R2_RIBCコード, R2_細目名称1, R2_摘要名称1, R2_単位名称, "
+            "R2_分類コード, R2_グループコード) VALUES ('C7', '型枠', '普通合板', 'ｍ2', 1, 5)")));
+    }
+
+    ZelborDataEdit* openOnFrame() {
+        ZelborDataEdit* editor = open();
+        if (!editor)
+            return nullptr;
+        choose(*editor, 0, QStringLiteral("建築工事"));
+        choose(*editor, 1, QStringLiteral("躯体"));
+        return editor;
+    }
+
+    // The candidates the pop-up offers for the row, as their texts.
+    static QList<QAction*> candidates(ZelborDataEdit& editor, int row) {
+        grid(editor)->setActiveCell(row, name);
+        auto* menu = control<QMenu>(editor, "mnuPopupCandidates");
+        emit menu->aboutToShow();
+        return menu->actions();
+    }
+};
+
+TEST_F(DataEditorSuggestions, APopupCandidateIsAppliedAsAPickAndSavedForTheNextOpening) {
+    ZelborDataEdit* editor = openOnFrame();
+    ASSERT_NE(editor, nullptr);
+    // A coded line and a breakdown parent are offered nothing.
+    for (const int row : {1, 13}) {
+        const QList<QAction*> offered = candidates(*editor, row);
+        ASSERT_EQ(offered.size(), 1);
+        EXPECT_FALSE(offered.first()->isEnabled()) << row;
+    }
+    const QList<QAction*> offered = candidates(*editor, 11); // the line's second row
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_TRUE(offered.first()->text().contains(QStringLiteral("C7")));
+    EXPECT_EQ(grid(*editor)->text(10, code), QString());
+    offered.first()->trigger();
+    EXPECT_EQ(grid(*editor)->text(10, code), QStringLiteral("C7"));
+    EXPECT_EQ(grid(*editor)->text(10, ribcSpecification), QStringLiteral("普通合板"));
+
+    editor->close();
+    deleteClosedWindows();
+    EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 4), QStringLiteral("C7"));
+    editor = openOnFrame();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(grid(*editor)->text(10, code), QStringLiteral("C7"));
+    // Once coded, the line is offered nothing more.
+    EXPECT_FALSE(candidates(*editor, 10).first()->isEnabled());
+}
+
+TEST_F(DataEditorSuggestions, TheViewsCandidatesApplyOnlyWhatThePersonTicked) {
+    ZelborDataEdit* editor = openOnFrame();
+    ASSERT_NE(editor, nullptr);
+    const auto runList = [&](std::function<void(work::dlgSuggestions&)> act) {
+        whenModalOpens([act](QWidget& window) {
+            auto* list = qobject_cast<work::dlgSuggestions*>(&window);
+            ASSERT_NE(list, nullptr);
+            act(*list);
+        });
+        control<QAction>(*editor, "mnuAllCandidates")->trigger();
+    };
+
+    // Nothing is ticked at first: 適用 applies nothing; a score above the candidate's ticks
+    // nothing either.
+    runList([](work::dlgSuggestions& list) {
+        EXPECT_EQ(control<ui::SpreadGrid>(list, "vaSpread1")->rowCount(), 1);
+        EXPECT_TRUE(list.accepted().isEmpty());
+        control<QDoubleSpinBox>(list, "spnScore")->setValue(1.0);
+        control<QPushButton>(list, "cmdSelectAbove")->click();
+        control<QPushButton>(list, "cmdApply")->click();
+    });
+    EXPECT_EQ(grid(*editor)->text(10, code), QString());
+
+    // Ticked and then cancelled: nothing changes.
+    runList([](work::dlgSuggestions& list) {
+        list.tickFrom(0);
+        EXPECT_EQ(list.accepted().size(), 1);
+        control<QPushButton>(list, "cmdCancel")->click();
+    });
+    EXPECT_EQ(grid(*editor)->text(10, code), QString());
+
+    runList([](work::dlgSuggestions& list) {
+        control<QDoubleSpinBox>(list, "spnScore")->setValue(0.0);
+        control<QPushButton>(list, "cmdSelectAbove")->click();
+        control<QPushButton>(list, "cmdApply")->click();
+    });
+    EXPECT_EQ(grid(*editor)->text(10, code), QStringLiteral("C7"));
+    EXPECT_EQ(grid(*editor)->text(1, code), QStringLiteral("C1"));
+
+    // Nothing left to suggest: said, and no list.
+    script_.expect(QStringLiteral("ｺｰﾄﾞのない明細に候補はありません。"));
+    control<QAction>(*editor, "mnuAllCandidates")->trigger();
 }

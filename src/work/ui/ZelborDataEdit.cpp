@@ -2,6 +2,7 @@
 
 #include "data/Connections.h"
 #include "masters/ui/ConversionGridSheet.h"
+#include "masters/ui/MasterWindowSupport.h"
 #include "ui/BusyCursor.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
@@ -394,7 +395,7 @@ void ZelborDataEdit::forgetLevel() {
 
 bool ZelborDataEdit::saveChanges() {
     ui::ProgressDisplay display(pBar1_);
-    return SaveChanges(*sheet_, display.progress());
+    return SaveChanges(*sheet_, masters::barOnFirstStep(pBar1_, display.progress()));
 }
 
 void ZelborDataEdit::emptyGrid() {

@@ -24,13 +24,17 @@ inline void showActive(QWidget& window) {
     QApplication::processEvents();
 }
 
-// Runs `act` on the modal window that the next call opens; a window still open after five
-// seconds is closed, so a test never hangs.
-inline void whenModalOpens(std::function<void(QWidget&)> act) {
-    QTimer::singleShot(0, qApp, [act] {
+// Runs `act` on the modal window that the next call opens, once it shows (events that the call
+// lets run before, as a progress bar does, come first); a window still open after five seconds
+// is closed, so a test never hangs.
+inline void whenModalOpens(std::function<void(QWidget&)> act, int triesLeft = 500) {
+    QTimer::singleShot(triesLeft == 500 ? 0 : 10, qApp, [act, triesLeft] {
         QPointer<QWidget> modal = QApplication::activeModalWidget();
         if (!modal) {
-            ADD_FAILURE() << "no modal window";
+            if (triesLeft > 0)
+                whenModalOpens(act, triesLeft - 1);
+            else
+                ADD_FAILURE() << "no modal window";
             return;
         }
         QTimer::singleShot(5000, qApp, [modal] {

@@ -9,7 +9,9 @@
 #include "data/Session.h"
 #include "data/Users.h"
 #include "data/samples/SampleProjects.h"
+#include "import/ImportMessages.h"
 #include "import/ui/ZelborConvDataMain.h"
+#include "platform/SettingsStore.h"
 #include "platform/VersionInfo.h"
 #include "shell/Startup.h"
 #include "shell/ui/ZelborMain.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <array>
 
 using namespace zelbor;
 using test::control;
@@ -69,7 +72,11 @@ protected:
                             platform::makeVersionInfo(4, 2, 0, 0));
         QFile::copy(test::fixturePath(QStringLiteral("内訳書交換書式.xls")),
                     system + QStringLiteral("内訳書交換書式.xls"));
-        data::CloseMasterConnections(); // the main menu opens them after the login
+        // What the host's installation leaves in the settings store; the main menu opens the
+        // master connections after the login.
+        platform::SettingsStore::setValue(QStringLiteral("ZTK3\\UN"), QStringLiteral("Path"),
+                                          QStringLiteral("TopPath"), QStringLiteral("C:\\ZTK3"));
+        data::CloseMasterConnections();
     }
 
     ~MainJob() override { test::closeAllWindows(); }
@@ -130,27 +137,33 @@ TEST_F(MainJob, FromTheLoginThroughTheEditorToTheWorkbookAndBackToTheMainMenu) {
     control<QPushButton>(*import, "Command1")->click();
     const QString work = control<QLineEdit>(*import, "imText2")->text();
     EXPECT_EQ(work, data::samples::typicalProject().name);
+    // The typical project has lines the check warns about; the user goes on.
+    script_.expect({import::messages::checkWarnings(QStringLiteral("C:\\ZTK3")), MessageAnswer::Ok})
+        .expect({import::messages::continueWithWarnings, MessageAnswer::Yes});
     control<QPushButton>(*import, "Command3")->click();
     test::deleteClosedWindows();
     auto* editor = test::shownWindow<work::ZelborDataEdit>();
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(menu.isVisible());
 
-    // The first 集計 with a line that has no code, and a code picked for that line.
-    QComboBox* categories = control<QComboBox>(*editor, "Combo1(0)");
-    QComboBox* accounts = control<QComboBox>(*editor, "Combo1(1)");
-    QComboBox* totals = control<QComboBox>(*editor, "Combo1(2)");
+    // The first level that shows a line without a code, and a code picked for that line.
+    std::array<QComboBox*, 3> levels{};
+    for (int level = 0; level < 3; ++level)
+        levels[level] = control<QComboBox>(
+            *editor, QStringLiteral("Combo1(%1)").arg(level).toUtf8().constData());
     auto* grid = control<ui::SpreadGrid>(*editor, "vaSpread1");
-    choose(*categories, 0);
-    choose(*accounts, 0);
-    int total = 0;
-    int row = 0;
-    for (; total < totals->count() && row == 0; ++total) {
-        choose(*totals, total);
-        row = uncodedHead(*grid);
-    }
+    const auto findLine = [&](const auto& self, int level) -> int {
+        for (int index = 0; level < 3 && index < levels[level]->count(); ++index) {
+            choose(*levels[level], index);
+            if (const int head = uncodedHead(*grid))
+                return head;
+            if (const int head = self(self, level + 1))
+                return head;
+        }
+        return 0;
+    };
+    const int row = findLine(findLine, 0);
     ASSERT_GT(row, 0);
-    ASSERT_LT(total, totals->count());
     grid->setActiveCell(row, 3);
     editor->applyPickedEntry(
         work::PickedEntry{{QStringLiteral("取り合い補修"), QString(), QString()},
@@ -159,7 +172,8 @@ TEST_F(MainJob, FromTheLoginThroughTheEditorToTheWorkbookAndBackToTheMainMenu) {
                           QStringLiteral("1"),
                           pickedCode});
     EXPECT_EQ(grid->text(row, 10), pickedCode);
-    choose(*totals, total); // the next 集計: the pick is saved on the way
+    choose(*levels[0], levels[0]->currentIndex()); // another level: the pick is saved on the way
+    EXPECT_EQ(grid->rowCount(), 0);
 
     output(*editor, "mnuWorkbook", QStringLiteral("C:\\ZTK3\\job.xls"),
            QStringLiteral("内訳書交換書式ﾌｧｲﾙ出力終了"));

@@ -2,6 +2,7 @@
 
 #include "data/Connections.h"
 #include "masters/ui/ConversionGridSheet.h"
+#include "masters/ui/MasterWindowSupport.h"
 #include "ui/BusyCursor.h"
 #include "ui/Colors.h"
 #include "ui/Fonts.h"
@@ -9,6 +10,7 @@
 #include "ui/Messages.h"
 #include "ui/ProgressDisplay.h"
 #include "ui/SpreadGrid.h"
+#include "ui/SpreadView.h"
 #include "work/CodeAssignment.h"
 #include "work/EditorSession.h"
 #include "work/WorkGrid.h"
@@ -22,6 +24,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -193,6 +196,7 @@ void ZelborDataEdit::buildGrid() {
         *vaSpread1_, {{QStringLiteral("QUELMAR"), {icon, partName, name, specification, unit}},
                       {QStringLiteral("RIBC"), {ribcName, ribcSpecification, ribcUnit, code}}});
     vaSpread2_->setObjectName(QStringLiteral("vaSpread2"));
+    vaSpread2_->setRowHeadersVisible(false); // as the grid below it
 
     pBar1_ = new QProgressBar;
     pBar1_->setObjectName(QStringLiteral("PBar1"));
@@ -231,9 +235,14 @@ void ZelborDataEdit::buildBreakdownView() {
     vaSpread3_->setBackground(CellBlock::everything(), ui::colorFromBgr(ui::kLightYellowBgr));
     vaSpread3_->setLocked(CellBlock::everything(), true);
     vaSpread3_->setProtected(true);
-    vaSpread3_->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vaSpread3_->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vaSpread3_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A title for the lines below it: nothing to select or click into.
+    auto* bandView = qobject_cast<ui::SpreadView*>(vaSpread3_->view());
+    bandView->setActiveCellFramed(false);
+    bandView->setSelectionMode(QAbstractItemView::NoSelection);
+    bandView->setFocusPolicy(Qt::NoFocus);
+    bandView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bandView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vaSpread3_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto* layout = new QVBoxLayout(frame2_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +251,7 @@ void ZelborDataEdit::buildBreakdownView() {
     buttonRow->addWidget(command1_);
     buttonRow->addStretch(1);
     layout->addLayout(buttonRow);
-    layout->addWidget(vaSpread3_);
+    layout->addWidget(vaSpread3_, 0, Qt::AlignLeft);
 }
 
 void ZelborDataEdit::buildMenus() {
@@ -311,7 +320,13 @@ void ZelborDataEdit::syncHeaderBands() {
         return;
     for (int column = 1; column <= 4; ++column)
         vaSpread3_->setColumnWidth(column, vaSpread1_->columnWidth(partName + column - 1));
-    vaSpread3_->setContentsMargins(ui::HeaderBand::shownWidth(*vaSpread1_, icon), 0, 0, 0);
+    // It starts where grid column 2 starts and ends with column 5.
+    const int left = ui::HeaderBand::shownWidth(*vaSpread1_, icon);
+    int width = 2 * vaSpread3_->view()->frameWidth();
+    for (int column = 0; column < 4; ++column)
+        width += vaSpread3_->view()->columnWidth(column);
+    vaSpread3_->setContentsMargins(left, 0, 0, 0);
+    vaSpread3_->setFixedWidth(left + width);
     vaSpread3_->setLeftColumn(1);
 }
 
@@ -409,7 +424,7 @@ void ZelborDataEdit::forgetLevel() {
 
 bool ZelborDataEdit::saveChanges() {
     ui::ProgressDisplay display(pBar1_);
-    if (!SaveChanges(*sheet_, display.progress()))
+    if (!SaveChanges(*sheet_, masters::barOnFirstStep(pBar1_, display.progress())))
         return false;
     if (suggestionMasters_)
         noteSavedCodes(*sheet_, pickedRows_);
@@ -480,6 +495,7 @@ void ZelborDataEdit::openBreakdown(int row) {
         for (int column = 0; column < 4; ++column)
             vaSpread3_->setText(line + 1, column + 1, texts[line][column]);
     }
+    vaSpread3_->view()->selectionModel()->clear();
     showView(true);
     loadBreakdownView();
 }

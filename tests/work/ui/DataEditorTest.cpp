@@ -325,8 +325,8 @@ TEST_F(DataEditor, TheIconOpensTheBreakdownAndTheWayBackSavesItsChanges) {
               QStringLiteral("C9"));
 
     // An empty grid offers both commands.
-    choose(*editor, 1, QStringLiteral("仕上"));
-    lines.setRowCount(0);
+    choose(*editor, 0, QStringLiteral("建築工事"));
+    ASSERT_EQ(lines.rowCount(), 0);
     emit lines.rightClicked(0, 0, QPoint());
     EXPECT_TRUE(control<QAction>(*editor, "mnuPopupMaster")->isEnabled());
     EXPECT_TRUE(control<QAction>(*editor, "mnuPopupClearCode")->isEnabled());
@@ -359,6 +359,7 @@ TEST_F(DataEditor, APickedCodeIsSavedAndRegisteredAndAClearedOneIsGone) {
     EXPECT_EQ(ZelborMstViewMei::openWindow(), nullptr);
     EXPECT_TRUE(menu_.isVisible());
 
+    ASSERT_TRUE(data::OpenWorkConnection(database));
     EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 4), QStringLiteral("C9"));
     EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 1), QString());
     EXPECT_EQ(stored(QStringLiteral("RIBC摘要名称１"), 2), QStringLiteral("ポンプ打設"));

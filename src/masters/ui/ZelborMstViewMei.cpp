@@ -10,16 +10,20 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
+#include <initializer_list>
 
 namespace zelbor::masters {
 
@@ -48,6 +52,10 @@ constexpr int count = 6;
 } // namespace variantcolumn
 
 constexpr int rowsPerEntry = 3;
+// Column widths in characters; the lists widen them with the window.
+constexpr double nameWidth = 23.51;
+constexpr double nameMasterWidth = 14;
+constexpr double specificationWidth = 33.11;
 constexpr int codeDigitsLength = 67; // a code has 69 characters; the two boxes before take two
 
 const QString nothingFoundText = QStringLiteral("該当する名称はありません。");
@@ -139,6 +147,33 @@ void separate(ui::SpreadGrid& grid, int firstRow) {
 
 int entryIndex(int row) {
     return row > 0 ? (row - 1) / rowsPerEntry : -1;
+}
+
+struct ColumnShare {
+    int column;
+    double characters; // the column's own width, and its share of the room left
+};
+
+// The lists' text columns share the room the list has beyond all columns' own widths, leaving
+// space for a vertical scroll bar, so long names show whole in a wider window.
+void shareWidth(ui::SpreadGrid& grid, std::initializer_list<ColumnShare> shares) {
+    const QTableView* view = grid.view();
+    int fixed = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+    for (int column = 1; column <= grid.columnCount(); ++column) {
+        const bool shared = std::any_of(shares.begin(), shares.end(),
+                                        [column](const auto& s) { return s.column == column; });
+        if (!shared && !grid.isColumnHidden(column))
+            fixed += view->columnWidth(column - 1);
+    }
+    double characters = 0;
+    for (const ColumnShare& share : shares)
+        characters += share.characters;
+    const double digit = QFontMetricsF(grid.font()).horizontalAdvance(QLatin1Char('0'));
+    const int margins = 8 * int(shares.size());
+    const double room = (grid.width() - fixed - margins) / digit;
+    const double scale = std::max(1.0, room / characters);
+    for (const ColumnShare& share : shares)
+        grid.setColumnWidth(share.column, share.characters * scale);
 }
 
 // Sizes the layout computes never go below one pixel, however small the window is made.
@@ -313,15 +348,16 @@ ui::SpreadGrid* ZelborMstViewMei::makeNameList(Tab tab, const char* name,
     ui::SpreadGrid* list = readOnlyList(count);
     list->setObjectName(QLatin1String(name));
     list->setColumnHeader(namecolumn::name, QStringLiteral("名称"));
-    list->setColumnWidth(namecolumn::name, 23.51);
+    list->setColumnWidth(namecolumn::name, nameWidth);
     list->setColumnHeader(nameMaster, QStringLiteral("複合単価名称ﾏｽﾀｰ"));
-    list->setColumnWidth(nameMaster, 14);
+    list->setColumnWidth(nameMaster, nameMasterWidth);
     list->setColumnHeader(nameMasterCode, classificationHeader);
     list->setColumnHidden(nameMasterCode, true);
     list->setColumnHeader(rowInEntry, QStringLiteral("行数"));
     list->setColumnHidden(rowInEntry, true);
     connect(list, &ui::SpreadGrid::clicked, this, [this, tab] { listVariants(tab); });
     connect(list, &ui::SpreadGrid::keyReleased, this, [this, tab] { listVariants(tab); });
+    list->installEventFilter(this);
     return list;
 }
 
@@ -331,7 +367,7 @@ void ZelborMstViewMei::buildVariantList() {
     vaSpread4_->setParent(this);
     vaSpread4_->setObjectName(QStringLiteral("vaSpread4"));
     vaSpread4_->setColumnHeader(specification, QStringLiteral("摘要名称"));
-    vaSpread4_->setColumnWidth(specification, 33.11);
+    vaSpread4_->setColumnWidth(specification, specificationWidth);
     vaSpread4_->setColumnHeader(nameMaster, QStringLiteral("分類ｺｰﾄﾞ"));
     vaSpread4_->setColumnHeader(code, QStringLiteral("RIBCコード"));
     vaSpread4_->setColumnHeader(name, QStringLiteral("細目名称"));
@@ -341,6 +377,7 @@ void ZelborMstViewMei::buildVariantList() {
     for (const int hidden : {nameMaster, code, name, rowInEntry})
         vaSpread4_->setColumnHidden(hidden, true);
     connect(vaSpread4_, &ui::SpreadGrid::doubleClicked, this, &ZelborMstViewMei::ok);
+    vaSpread4_->installEventFilter(this);
     label3_->setBuddy(vaSpread4_);
 }
 
@@ -386,6 +423,17 @@ void ZelborMstViewMei::placeOnScreen() {
     if (area.width() > frame.width() + ui::pixelsFromTwips(100))
         left = area.right() + 1 - (frame.width() + margin);
     move(left, area.top() + margin);
+}
+
+bool ZelborMstViewMei::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == vaSpread4_)
+            shareWidth(*vaSpread4_, {{variantcolumn::specification, specificationWidth}});
+        else if (auto* list = qobject_cast<ui::SpreadGrid*>(watched))
+            shareWidth(*list,
+                       {{namecolumn::name, nameWidth}, {namecolumn::nameMaster, nameMasterWidth}});
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ZelborMstViewMei::resizeEvent(QResizeEvent* event) {

@@ -103,6 +103,10 @@ TEST_F(ReferenceWindow, TheThreeSearchesListTheCallersNamesAndClickingANameLists
         EXPECT_EQ(column(variants, 5), QStringLiteral("m3|||m3||"));
         EXPECT_EQ(column(variants, 6), QStringLiteral("1|2|3|1|2|3"));
     }
+    byClassification.setActiveCell(10, 1);
+    byClassification.setFocus();
+    QTest::keyClick(byClassification.view(), Qt::Key_Up); // onto the name above
+    EXPECT_EQ(column(variants, 1), QStringLiteral("基礎部||"));
 
     // Another tab empties the lists of the others.
     showTab(ZelborMstViewMei::TextTab);
@@ -153,6 +157,11 @@ TEST_F(ReferenceWindow, ASearchThatFindsNothingSaysSoAndAnEmptyTextSearchesNothi
 
 TEST_F(ReferenceWindow, TheVariantListEndsAtAWholeVariantAndSaysThatMoreExist) {
     const QVariant null;
+    // Name lists have no such limit.
+    for (int serial = 1; serial <= 170; ++serial)
+        addName(1, QStringLiteral("8%1").arg(serial, 9, 10, QLatin1Char('0')), 1,
+                {QStringLiteral("名前%1").arg(serial), null, null}, {null, null, null},
+                QStringLiteral("m"));
     for (int serial = 1; serial <= masters::maxListedVariants + 1; ++serial)
         addName(1, QStringLiteral("9%1").arg(serial, 9, 10, QLatin1Char('0')), 1,
                 {QStringLiteral("多数"), null, null},
@@ -161,6 +170,11 @@ TEST_F(ReferenceWindow, TheVariantListEndsAtAWholeVariantAndSaysThatMoreExist) {
                 QStringLiteral("m"));
     open();
     showTab(ZelborMstViewMei::TextTab);
+    box("imText1").setText(QStringLiteral("名前"));
+    click("Command2");
+    EXPECT_EQ(grid("vaSpread2").rowCount(), 170 * 3);
+    EXPECT_EQ(grid("vaSpread2").text(170 * 3 - 2, 1), QStringLiteral("名前99"));
+
     box("imText1").setText(QStringLiteral("多数"));
     click("Command2");
 

@@ -246,11 +246,14 @@ TEST_F(ConversionEditor, ClosingGivesTheRecordBackAndShowsTheMainMenu) {
     EXPECT_FALSE(menu.isVisible());
     control<QComboBox>(*opened, "Combo1")->setCurrentIndex(framework);
     EXPECT_EQ(locks(), Locks({{1, master, 71}}));
+    control<QAction>(*opened, "mnuReferencePopup")->trigger();
+    ASSERT_NE(masters::ZelborMstViewMei::openWindow(), nullptr);
 
     opened->close();
     deleteClosedWindows();
     EXPECT_TRUE(locks().isEmpty());
     EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(masters::ZelborMstViewMei::openWindow(), nullptr);
 }
 
 TEST_F(ConversionEditor, TheReferenceWindowWritesThePickedEntryIntoTheRecordOfTheActiveCell) {

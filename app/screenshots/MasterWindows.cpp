@@ -6,6 +6,7 @@
 #include "masters/ui/ZelborMstGroupSet.h"
 #include "masters/ui/ZelborMstGroupSettei.h"
 #include "masters/ui/ZelborMstListCSV.h"
+#include "masters/ui/ZelborMstViewMei.h"
 #include "masters/ui/ZelborTaniMstEdit.h"
 #include "masters/ui/ZelborTankaMstRendo.h"
 #include "masters/ui/ZelborTransMstEdit.h"
@@ -15,6 +16,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 
 namespace zelbor::screenshots {
 
@@ -87,6 +90,50 @@ void shootUnits(const SaveShot& save) {
     closeNow(window);
 }
 
+// The work data editor as the reference window sees it in its first mode: no name master is
+// left out, and nothing is picked while the picture is taken.
+class PictureEditor : public QWidget, public masters::MasterPickTarget {
+public:
+    QString activeCellText() const override { return QStringLiteral("鉄筋"); }
+    QList<qint32> nameMasterCodes() const override { return {}; }
+    void applyPickedEntry(const std::optional<work::PickedEntry>&) override {}
+};
+
+constexpr int referenceWidth = 560;
+constexpr int referenceHeight = 720;
+
+// The text search for "鉄筋" in both demo masters, the first name's two variants listed.
+void shootReferenceWindow(const SaveShot& save) {
+    PictureEditor editor;
+    auto* window = masters::ZelborMstViewMei::Display(masters::ZelborMstViewMei::WorkDataEditor,
+                                                      editor, editor);
+    window->resize(referenceWidth, referenceHeight);
+    find<QTabWidget>(*window, "SSTab1")->setCurrentIndex(masters::ZelborMstViewMei::TextTab);
+    find<QPushButton>(*window, "Command4")->click();
+    find<QPushButton>(*window, "Command2")->click();
+    find<ui::SpreadGrid>(*window, "vaSpread4")->setActiveCell(4, 1);
+    save(*window, QStringLiteral("ZelborMstViewMei"));
+    closeNow(window);
+}
+
+// Opened from the conversion master editor on its classification 型枠工事, 普通型枠 clicked.
+void shootReferenceFromEditor(masters::ZelborTransMstEdit& editor, const SaveShot& save) {
+    find<QAction>(editor, "mnuNameMaster")->trigger();
+    auto* window = masters::ZelborMstViewMei::openWindow();
+    if (!window)
+        return;
+    window->resize(referenceWidth, referenceHeight);
+    auto* combo = find<QComboBox>(*window, "Combo1");
+    combo->setCurrentIndex(combo->findText(QStringLiteral("型枠工事")));
+    emit combo->activated(combo->currentIndex());
+    auto* names = find<ui::SpreadGrid>(*window, "vaSpread1");
+    names->setActiveCell(4, 1);
+    emit names->clicked(4, 1);
+    find<ui::SpreadGrid>(*window, "vaSpread4")->setActiveCell(1, 1);
+    save(*window, QStringLiteral("ZelborMstViewMei-mode1"));
+    closeNow(window);
+}
+
 // One classification of the first name master with a record changed and ten added, one of them
 // typed in; both are put back before the editor closes (and saves), so the demo stays as it was.
 void shootConversionEditor(const SaveShot& save) {
@@ -112,6 +159,7 @@ void shootConversionEditor(const SaveShot& save) {
         masters::ZelborMstListCSV list(editor->loadedClassification().value_or(-1), editor);
         save(list, QStringLiteral("ZelborMstListCSV"));
     }
+    shootReferenceFromEditor(*editor, save);
     grid->removeRows(added, grid->rowCount() - loadedRows);
     grid->setText(changedRow, 4, specification);
     closeNow(editor);
@@ -127,6 +175,7 @@ void shootMasterWindows(const SaveShot& save) {
     shootDeletion(save);
     shootUnits(save);
     shootConversionEditor(save);
+    shootReferenceWindow(save);
 }
 
 } // namespace zelbor::screenshots

@@ -1,12 +1,24 @@
 #pragma once
 
+#include "masters/NameSearch.h"
 #include "work/RecordSheet.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace zelbor::ui {
+class SpreadGrid;
+}
 
 namespace zelbor::masters {
 
@@ -39,14 +51,60 @@ public:
 
     Mode mode() const { return mode_; }
 
+    enum Tab { ClassificationTab = 0, TextTab = 1, CodeTab = 2 };
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     ZelborMstViewMei();
     void serve(Mode mode, QWidget& caller, MasterPickTarget& target);
     MasterPickTarget* target() const;
 
+    QWidget* buildClassificationTab();
+    QWidget* buildTextTab();
+    QWidget* buildCodeTab();
+    ui::SpreadGrid* makeNameList(Tab tab, const char* name, const QString& classificationHeader);
+    void buildVariantList();
+    void placeOnScreen();
+    void layOut();
+
+    void fillClassifications();
+    void changeTab(int tab);
+    void listClassification();
+    void searchText();
+    void searchCode();
+    void showNames(Tab tab, const std::optional<QList<NameEntry>>& found);
+    void listVariants(Tab tab);
+    void emptyVariants();
+    void takeActiveCellText();
+    void ok();
+
     Mode mode_ = WorkDataEditor;
     QPointer<QWidget> caller_;
     MasterPickTarget* target_ = nullptr;
+    QMetaObject::Connection callerGone_;
+    NameMasterFilter filter_;
+    bool placed_ = false;
+
+    QTabWidget* ssTab1_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QLineEdit* imText1_ = nullptr;
+    QLineEdit* imText3_ = nullptr;
+    QLineEdit* imText4_ = nullptr;
+    QLineEdit* imText2_ = nullptr;
+    QList<QWidget*> tabControls_[3];
+    ui::SpreadGrid* nameLists_[3] = {};
+    QLabel* nothingFound_[3] = {};
+    QList<NameEntry> names_[3]; // what each name list shows, one entry per three rows
+    QLabel* label3_ = nullptr;
+    QLabel* moreVariants_ = nullptr;
+    ui::SpreadGrid* vaSpread4_ = nullptr;
+    QList<work::PickedEntry> variants_;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };
 
 } // namespace zelbor::masters

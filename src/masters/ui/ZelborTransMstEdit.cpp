@@ -160,8 +160,18 @@ void ZelborTransMstEdit::buildMenus() {
     connect(edit, &QMenu::aboutToShow, this, [this] { enableEditActions(menuActions_, false); });
     connect(edit, &QMenu::aboutToHide, this, [this] { enableAll(menuActions_); });
 
+    QMenu* masters = menuBar()->addMenu(QStringLiteral("ﾏｽﾀ(&M)"));
+    masters->setObjectName(QStringLiteral("mnuMaster"));
+    QAction* reference = masters->addAction(QStringLiteral("複合単価名称ﾏｽﾀｰ"));
+    reference->setObjectName(QStringLiteral("mnuNameMaster"));
+    connect(reference, &QAction::triggered, this, &ZelborTransMstEdit::openReferenceWindow);
+
     popup_ = new QMenu(QStringLiteral("右ｸﾘｯｸ用"), this);
     popup_->setObjectName(QStringLiteral("mnuPopup"));
+    QAction* popupReference = popup_->addAction(QStringLiteral("ﾏｽﾀ参照"));
+    popupReference->setObjectName(QStringLiteral("mnuReferencePopup"));
+    connect(popupReference, &QAction::triggered, this, &ZelborTransMstEdit::openReferenceWindow);
+    popup_->addSeparator();
     popupActions_ = addEditActions(*popup_, false);
 }
 
@@ -480,7 +490,35 @@ void ZelborTransMstEdit::finishCellEdit(int row, int column) {
         work::markChanged(*sheet_, work::recordStart(*sheet_, row));
 }
 
+void ZelborTransMstEdit::openReferenceWindow() {
+    vaSpread1_->stopEditing();
+    ZelborMstViewMei::Display(ZelborMstViewMei::ConversionMasterEditor, *this, *this);
+}
+
+QString ZelborTransMstEdit::activeCellText() const {
+    return vaSpread1_->text(vaSpread1_->activeRow(), vaSpread1_->activeColumn());
+}
+
+QList<qint32> ZelborTransMstEdit::nameMasterCodes() const {
+    return {master_};
+}
+
+void ZelborTransMstEdit::applyPickedEntry(const std::optional<work::PickedEntry>& entry) {
+    vaSpread1_->stopEditing();
+    const int active = vaSpread1_->activeRow();
+    const int first = work::recordStart(*sheet_, active);
+    if (first <= 0 || !entry)
+        return;
+    int last = active;
+    while (last < vaSpread1_->rowCount() && !work::isRecordStart(*sheet_, last + 1))
+        ++last;
+    work::writeRibcSide(*sheet_, first, *entry);
+    work::markChanged(*sheet_, first);
+    SetSpBackColor(first, last);
+}
+
 void ZelborTransMstEdit::outputList() {
+    ZelborMstViewMei::CloseIfOpen();
     {
         ui::BusyCursor busy;
         if (saveRecords() == Saved::Failed)
@@ -496,6 +534,8 @@ void ZelborTransMstEdit::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // Its "OK" would otherwise write into records while they are saved.
+    ZelborMstViewMei::CloseIfOpen();
     {
         ui::BusyCursor busy;
         if (saveRecords() == Saved::Failed) {

@@ -4,6 +4,7 @@
 #include "masters/ConversionRecords.h"
 #include "masters/NameMasters.h"
 #include "masters/ui/ConversionGridSheet.h"
+#include "masters/ui/ZelborMstViewMei.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -25,8 +26,9 @@ namespace zelbor::masters {
 // "複合単価名称ﾏｽﾀｰ編集": the conversion rows of one name master, one classification at a time,
 // three grid rows a record. The classification shown is held by this user's status-71 record;
 // the records are saved before another classification is shown, before the list output and
-// when the window closes.
-class ZelborTransMstEdit : public QMainWindow {
+// when the window closes. Codes are picked in the master reference window, which writes them
+// into the record of the active cell.
+class ZelborTransMstEdit : public QMainWindow, public MasterPickTarget {
     Q_OBJECT
 public:
     // Opens the editor, maximised, on the name master the chooser chose (also the one entry of
@@ -39,6 +41,11 @@ public:
 
     // The classification whose records the grid shows.
     std::optional<qint32> loadedClassification() const;
+
+    // What the master reference window reads and writes.
+    QString activeCellText() const override;
+    QList<qint32> nameMasterCodes() const override;
+    void applyPickedEntry(const std::optional<work::PickedEntry>& entry) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +103,7 @@ private:
     void finishCellEdit(int row, int column);
 
     void outputList();
+    void openReferenceWindow();
 
     qint16 master_;
     QList<Classification> classifications_;

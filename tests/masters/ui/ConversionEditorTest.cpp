@@ -5,6 +5,7 @@
 #include "WindowTest.h"
 #include "Windows.h"
 #include "masters/ui/ZelborMstListCSV.h"
+#include "masters/ui/ZelborMstViewMei.h"
 #include "masters/ui/ZelborTransMstEdit.h"
 #include "shell/ui/ZelborMain.h"
 #include "ui/Messages.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -244,9 +246,80 @@ TEST_F(ConversionEditor, ClosingGivesTheRecordBackAndShowsTheMainMenu) {
     EXPECT_FALSE(menu.isVisible());
     control<QComboBox>(*opened, "Combo1")->setCurrentIndex(framework);
     EXPECT_EQ(locks(), Locks({{1, master, 71}}));
+    control<QAction>(*opened, "mnuReferencePopup")->trigger();
+    ASSERT_NE(masters::ZelborMstViewMei::openWindow(), nullptr);
 
     opened->close();
     deleteClosedWindows();
     EXPECT_TRUE(locks().isEmpty());
     EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(masters::ZelborMstViewMei::openWindow(), nullptr);
+}
+
+TEST_F(ConversionEditor, TheReferenceWindowWritesThePickedEntryIntoTheRecordOfTheActiveCell) {
+    combo().setCurrentIndex(framework);
+    trigger("mnuAdd");
+    typeInto(7, name, QStringLiteral("新しい"));
+    const QColor uncoded = grid().background(7, ribcName);
+
+    grid().setActiveCell(1, name);
+    trigger("mnuNameMaster");
+    auto* reference = masters::ZelborMstViewMei::openWindow();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->mode(), masters::ZelborMstViewMei::ConversionMasterEditor);
+    control<QTabWidget>(*reference, "SSTab1")->setCurrentIndex(masters::ZelborMstViewMei::TextTab);
+    control<QPushButton>(*reference, "Command4")->click();
+    auto* searchText = control<QLineEdit>(*reference, "imText1");
+    EXPECT_EQ(searchText->text(), QStringLiteral("コンクリート"));
+    auto* names = control<ui::SpreadGrid>(*reference, "vaSpread2");
+    searchText->setText(QStringLiteral("別物"));
+    control<QPushButton>(*reference, "Command2")->click();
+    EXPECT_EQ(names->rowCount(), 0); // name master 2's is not this editor's
+    searchText->setText(QStringLiteral("コンクリート"));
+    control<QPushButton>(*reference, "Command2")->click();
+    EXPECT_EQ(names->rowCount(), 3);
+    control<ui::SpreadGrid>(*reference, "vaSpread4")->setActiveCell(1, 1);
+
+    // A loaded record, from its middle row, and the new one.
+    const auto pick = [&](int row) {
+        grid().setActiveCell(row, specification);
+        control<QPushButton>(*reference, "Command1(0)")->click();
+    };
+    pick(5);
+    pick(7);
+    for (const int first : {4, 7}) {
+        EXPECT_EQ(grid().text(first, ribcName), QStringLiteral("普通コンクリート"));
+        EXPECT_EQ(grid().text(first + 1, ribcName), QStringLiteral("ポンプ打設"));
+        EXPECT_EQ(grid().text(first, ribcSpecification), QStringLiteral("Ｆｃ＝２１"));
+        EXPECT_EQ(grid().text(first, ribcUnit), QStringLiteral("m3"));
+        EXPECT_EQ(grid().text(first, nameMaster), QStringLiteral("1"));
+        EXPECT_EQ(grid().text(first, code), QStringLiteral("C1"));
+        EXPECT_EQ(grid().text(first + 1, code), QString());
+    }
+    EXPECT_EQ(flag(4), QStringLiteral("2"));
+    EXPECT_EQ(flag(7), QString()); // a new record stays new
+    EXPECT_NE(grid().background(9, ribcName), uncoded);
+    EXPECT_EQ(grid().background(9, ribcName), grid().background(1, ribcName));
+    EXPECT_TRUE(reference->isVisible());
+
+    // Closing the editor closes the reference window and saves both records.
+    trigger("mnuExit");
+    deleteClosedWindows();
+    EXPECT_EQ(masters::ZelborMstViewMei::openWindow(), nullptr);
+    EXPECT_EQ(rows(QStringLiteral("SELECT R3_QUELMAR名称1 FROM 変換TBL WHERE R3_分類コード = 1 "
+                                  "AND R3_RIBCコード = 'C1' ORDER BY R3_QUELMAR名称1")),
+              (QStringList{QStringLiteral("コンクリート"), QStringLiteral("型枠"),
+                           QStringLiteral("新しい")}));
+}
+
+TEST_F(ConversionEditor, TheListOutputClosesTheReferenceWindowFirst) {
+    combo().setCurrentIndex(framework);
+    trigger("mnuNameMaster");
+    ASSERT_NE(masters::ZelborMstViewMei::openWindow(), nullptr);
+    whenListOpens([](QWidget& window) {
+        EXPECT_EQ(masters::ZelborMstViewMei::openWindow(), nullptr);
+        window.close();
+    });
+    trigger("mnuList");
+    EXPECT_EQ(masters::ZelborMstViewMei::openWindow(), nullptr);
 }

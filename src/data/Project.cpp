@@ -286,26 +286,29 @@ std::optional<qint16> ProjectHandle::ascend() {
     const qint16 leftPosition = left.position();
     const quint8 childLevel = levelHasRows_ ? left.childLevel : 0;
     const QString childKind = levelHasRows_ ? left.childKind : QString();
+    KeptLevel& above = levelsAbove_.back();
+    bool readAgain = false;
     if (depth_ >= 1) {
-        // The row above is read again by its key (into slot 0), as a check that the tree holds
-        // together; the level itself has not changed since the descent and comes back as kept.
+        // The row above is the one its key names (the key is the table's primary key), as a
+        // check that the tree holds together. The level kept since the descent holds it unless
+        // the tree's keys disagree; only then is it read again, into slot 0.
         HierarchyKey grandparent = left.parentKey;
         grandparent.level = static_cast<quint8>(left.parentKey.level - 1);
         grandparent.path[HierarchyKey::depth - 1] = 0;
-        if (!readRowByKey(grandparent))
+        readAgain = above.buffer[0].ownKey != grandparent;
+        if (readAgain && !readRowByKey(grandparent))
             return std::nullopt;
     }
     --depth_;
-    BreakdownRow grandparentRow = std::move(slots_[0]);
+    BreakdownRow grandparentRow = readAgain ? std::move(slots_[0]) : BreakdownRow();
     spareBuffers_.push_back(std::move(slots_));
-    KeptLevel& above = levelsAbove_.back();
     slots_ = std::move(above.buffer);
     lastPosition_ = above.lastPosition;
     levelHasRows_ = above.hasRows;
     levelsAbove_.pop_back();
     if (depth_ == -1)
         makeTopRow();
-    else
+    else if (readAgain)
         slots_[0] = std::move(grandparentRow);
     if (leftPosition >= 1 && leftPosition <= lastSlot) {
         slots_[leftPosition].childLevel = childLevel;

@@ -164,7 +164,7 @@ struct Floor {
 QStringList insertedColumns() {
     QStringList columns;
     for (const data::ColumnDef& column : data::workTableColumns()) {
-        if (column.name != QLatin1String("RIBC分類コード"))
+        if (column.name != QStringLiteral("RIBC分類コード"))
             columns.append(column.name);
     }
     return columns;
@@ -231,10 +231,9 @@ Floor measureFloor(const QString& projectDatabase, const QString& convertedWork,
         require(work.transaction(), "begin");
         std::optional<QSqlQuery> insert;
         floor.insert += seconds([&] {
-            insert = work.prepare(QStringLiteral("INSERT INTO 変換ワークTBL (") +
-                                  columns.join(QStringLiteral(", ")) +
-                                  QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
-                                  QLatin1Char(')'));
+            insert = work.prepare(
+                QStringLiteral("INSERT INTO 変換ワークTBL (") + columns.join(QStringLiteral(", ")) +
+                QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
         });
         require(insert.has_value(), "prepare the insert");
         for (;;) {

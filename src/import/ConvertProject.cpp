@@ -7,6 +7,7 @@
 #include "import/ImportMessages.h"
 #include "import/NameComposer.h"
 #include "import/NameImportSettings.h"
+#include "import/ProjectCheck.h"
 #include "import/WorkRow.h"
 #include "text/TextUtil.h"
 
@@ -548,6 +549,7 @@ ConversionOutcome convertProject(const ConversionRequest& request, Prompter& pro
     progress.setValue(0, 100);
     ConversionOutcome outcome;
     data::ProjectHandle project;
+    project.readOnlyColumns(importedBreakdownColumns());
     if (!project.openProject(request.projectDatabase)) {
         prompter.inform(messages::cannotOpenProject(project.failure()), MessageIcon::Error);
         return outcome;

@@ -149,10 +149,9 @@ QList<qint16> tickedCodes(const QList<MasterChoice>& masters) {
 }
 
 bool goesOn(const CheckOutcome& check, Prompter& prompter) {
-    return check.completed &&
-           (check.level == 0 ||
-            (check.level == 1 &&
-             prompter.confirm(messages::continueWithWarnings, MessageIcon::Question)));
+    return check.completed && (check.level == 0 ||
+                               (check.level == 1 && prompter.confirm(messages::continueWithWarnings,
+                                                                     MessageIcon::Question)));
 }
 
 // The check and the conversion share one walk of the project and one transaction on the work
@@ -219,6 +218,7 @@ bool checkAndConvert(const ImportRequest& request, const QString& projectDatabas
                      const WorkDatabase& work, Prompter& prompter, const Progress& progress,
                      ImportOutcome& outcome) {
     data::ProjectHandle project;
+    project.readOnlyColumns(importedBreakdownColumns());
     if (!project.openProject(projectDatabase)) {
         showError(prompter, messages::cannotOpenProject(project.failure()));
         outcome.check = {2, false, 0, 0, {}};

@@ -2,6 +2,7 @@
 
 #include "data/Connections.h"
 #include "data/ProjectWalk.h"
+#include "data/Schema.h"
 #include "data/Session.h"
 #include "import/ErrorList.h"
 #include "import/ImportMessages.h"
@@ -197,10 +198,26 @@ CheckOutcome walkAndRecord(const CheckRequest& request, Prompter& prompter,
 
 } // namespace
 
+QStringList importedBreakdownColumns() {
+    // Everything from the child level to the remarks (names, specifications and the three price
+    // sets), and the codes of the summary levels.
+    QStringList names;
+    bool inRange = false;
+    for (const data::ColumnDef& column : data::breakdownColumns()) {
+        inRange = inRange || column.name == QStringLiteral("下階層区分");
+        if (inRange)
+            names.append(column.name);
+        if (column.name == QStringLiteral("備考下"))
+            break;
+    }
+    names << QStringLiteral("種目コード") << QStringLiteral("科目コード")
+          << QStringLiteral("集計コード");
+    return names;
+}
+
 CheckPass::CheckPass(const CheckRequest& request, Prompter& prompter, const Progress& progress,
                      data::ProjectHandle& project, data::Connection& work)
-    : request_(request), prompter_(prompter), progress_(progress), project_(project), work_(work) {
-}
+    : request_(request), prompter_(prompter), progress_(progress), project_(project), work_(work) {}
 
 CheckPass::~CheckPass() = default;
 
@@ -259,6 +276,7 @@ CheckOutcome CheckPass::finish(const data::WalkResult& walk) {
 CheckOutcome checkProject(const CheckRequest& request, Prompter& prompter,
                           const Progress& progress) {
     data::ProjectHandle project;
+    project.readOnlyColumns(importedBreakdownColumns());
     if (!project.openProject(request.projectDatabase)) {
         prompter.inform(messages::cannotOpenProject(project.failure()), MessageIcon::Error);
         return {2, false, 0, 0, {}};

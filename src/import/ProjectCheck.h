@@ -5,6 +5,7 @@
 #include "platform/Interaction.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // The check run over a whole project before it is converted: summary levels no deeper than
@@ -26,6 +27,10 @@ struct CheckOutcome {
     int errors = 0;
     QString errorListPath; // "RIBCｴﾗｰ.CSV" when it was written
 };
+
+// The columns of 内訳明細 that the check and the conversion read (data::ProjectHandle's
+// readOnlyColumns); the rest of a row is never looked at.
+QStringList importedBreakdownColumns();
 
 // Leaves workConnection closed and the project closed. Messages go through `prompter`.
 CheckOutcome checkProject(const CheckRequest& request, Prompter& prompter,

@@ -1,8 +1,9 @@
 // Imports generated projects of 10,000 and 100,000 rows and, in the same run, measures the floor
 // of the same work: a plain scan of the project's rows, a plain prepared insert of the work rows
 // into an empty copy of the template and one set-based indexed UPDATE … FROM for their codes.
-// Prints each phase against its floor, the whole import against insert + update, and how the
-// cost per row grows from the small project to the large one.
+// Prints each phase against its floor, the whole import against insert + update (the best of
+// three runs of each, in turns), its peak memory, and how the cost per row grows from the small
+// project to the large ones.
 #include "data/Connections.h"
 #include "data/Provisioning.h"
 #include "data/Schema.h"
@@ -25,6 +26,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -290,6 +292,7 @@ void capUnitPrices(const QString& projectDatabase) {
 struct Run {
     qint64 rows = 0;
     double peakMb = 0; // during the whole import
+    int rounds = 1;    // of the whole import and its floor, the best of each kept
     qint64 details = 0;
     qint64 withCode = 0;
     Phases phases;
@@ -336,15 +339,28 @@ Run measure(qint64 rowCount) {
     });
     data::CloseWorkConnection();
 
-    // The whole import as the window runs it.
-    const QString work = name + QStringLiteral("_全体");
+    // The whole import as the window runs it, in turns with the floor: the machine is shared, so
+    // the best of each is compared (once for a million rows, which takes minutes).
+    run.rounds = rowCount > 200000 ? 1 : 3;
     import::ImportOutcome outcome;
-    resetPeakMemory();
-    run.phases.whole = seconds([&] {
-        outcome = import::importProject(
-            {name, work, {{masterCode, true}}, 1, import::QuantityRounding::HalfUp}, answers, {});
-    });
-    run.peakMb = peakMemoryMb();
+    for (int round = 0; round < run.rounds; ++round) {
+        if (round > 0) {
+            const Floor again = measureFloor(projectDatabase, phases.name, answers);
+            run.floor.scan = std::min(run.floor.scan, again.scan);
+            run.floor.insert = std::min(run.floor.insert, again.insert);
+            run.floor.update = std::min(run.floor.update, again.update);
+        }
+        const QString work = name + QStringLiteral("_全体%1").arg(round);
+        resetPeakMemory();
+        const double whole = seconds([&] {
+            outcome = import::importProject(
+                {name, work, {{masterCode, true}}, 1, import::QuantityRounding::HalfUp}, answers,
+                {});
+        });
+        run.peakMb = std::max(run.peakMb, peakMemoryMb());
+        require(outcome.finished, "import");
+        run.phases.whole = round == 0 ? whole : std::min(run.phases.whole, whole);
+    }
     require(outcome.finished, "import");
     const auto summary = import::summarizeWork(outcome.workDatabase);
     require(summary.has_value(), "summarize");
@@ -379,10 +395,11 @@ double report(const Run& run) {
         << Qt::endl;
     const double floor = f.insert + f.update;
     out << QStringLiteral("  whole import %1 s against insert + update %2 s: ratio %3 "
-                          "(target at most 2)")
+                          "(target at most 2; best of %4 each)")
                .arg(p.whole, 0, 'f', 2)
                .arg(floor, 0, 'f', 2)
                .arg(p.whole / floor, 0, 'f', 2)
+               .arg(run.rounds)
         << Qt::endl
         << QStringLiteral("  cost %1 µs a row (floor %2 µs), peak memory %3 MB")
                .arg(1e6 * p.whole / double(run.rows), 0, 'f', 1)

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 
 using namespace zelbor;
 
@@ -49,6 +50,8 @@ public:
 // The peak resident memory of the process since the last reset, in MB (Linux: VmHWM, reset
 // through clear_refs); 0 where the system does not say.
 void resetPeakMemory() {
+    // What earlier measurements freed goes back to the system first, so it does not count.
+    malloc_trim(0);
     QFile file(QStringLiteral("/proc/self/clear_refs"));
     if (file.open(QIODevice::WriteOnly))
         file.write("5");

@@ -1,8 +1,9 @@
 // Imports generated projects of 10,000 and 100,000 rows and, in the same run, measures the floor
 // of the same work: a plain scan of the project's rows, a plain prepared insert of the work rows
 // into an empty copy of the template and one set-based indexed UPDATE … FROM for their codes.
-// Prints each phase against its floor, the whole import against insert + update, and how the
-// cost per row grows from the small project to the large one.
+// Prints each phase against its floor, the whole import against insert + update (the best of
+// three runs of each, in turns), its peak memory, and how the cost per row grows from the small
+// project to the large ones.
 #include "data/Connections.h"
 #include "data/Provisioning.h"
 #include "data/Schema.h"
@@ -20,12 +21,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 
 using namespace zelbor;
 
@@ -42,6 +46,27 @@ public:
         return message.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
 };
+
+// The peak resident memory of the process since the last reset, in MB (Linux: VmHWM, reset
+// through clear_refs); 0 where the system does not say.
+void resetPeakMemory() {
+    // What earlier measurements freed goes back to the system first, so it does not count.
+    malloc_trim(0);
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+double peakMemoryMb() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    }
+    return 0;
+}
 
 double seconds(const std::function<void()>& work) {
     QElapsedTimer timer;
@@ -140,27 +165,46 @@ struct Floor {
     double update = 0;
 };
 
-// The converted rows, as the floor inserts them again.
-QList<QVariantList> readWorkRows(const QString& database, QStringList& columns) {
-    data::Connection work;
-    require(work.open(data::session().serverName, database), "open the work database");
-    columns.clear();
+// The columns the floor inserts: every column of the work table the conversion writes.
+QStringList insertedColumns() {
+    QStringList columns;
     for (const data::ColumnDef& column : data::workTableColumns()) {
-        if (column.name != QLatin1String("RIBC分類コード"))
+        if (column.name != QStringLiteral("RIBC分類コード"))
             columns.append(column.name);
     }
-    auto query = work.select(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
-                             QStringLiteral(" FROM 変換ワークTBL"));
-    require(query.has_value(), "read the work rows");
-    QList<QVariantList> rows;
-    while (query->next()) {
-        QVariantList row;
-        for (int i = 0; i < columns.size(); ++i)
-            row.append(query->value(i));
-        rows.append(row);
-    }
-    return rows;
+    return columns;
 }
+
+// The converted rows, read in batches so that a project of a million rows fits in memory; the
+// clock runs only while a batch is inserted.
+class WorkRowBatches {
+public:
+    WorkRowBatches(const QString& database, const QStringList& columns) : columns_(columns) {
+        require(work_.open(data::session().serverName, database), "open the work database");
+        query_ = work_.select(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                              QStringLiteral(" FROM 変換ワークTBL"));
+        require(query_.has_value(), "read the work rows");
+    }
+
+    const QList<QVariantList>& next() {
+        batch_.clear();
+        while (batch_.size() < batchRows && query_->next()) {
+            QVariantList row;
+            row.reserve(columns_.size());
+            for (int i = 0; i < columns_.size(); ++i)
+                row.append(query_->value(i));
+            batch_.append(std::move(row));
+        }
+        return batch_;
+    }
+
+private:
+    static constexpr qsizetype batchRows = 20000;
+    QStringList columns_;
+    data::Connection work_;
+    std::optional<QSqlQuery> query_;
+    QList<QVariantList> batch_;
+};
 
 Floor measureFloor(const QString& projectDatabase, const QString& convertedWork,
                    Prompter& prompter) {
@@ -179,8 +223,7 @@ Floor measureFloor(const QString& projectDatabase, const QString& convertedWork,
         require(touched > 0, "the project has rows");
     });
 
-    QStringList columns;
-    const QList<QVariantList> rows = readWorkRows(convertedWork, columns);
+    const QStringList columns = insertedColumns();
     const import::WorkDatabase empty = import::workDatabaseFor(QStringLiteral("床値"));
     require(!import::createWorkDatabase(empty).has_value(), "copy the template");
     data::Connection work;
@@ -188,19 +231,31 @@ Floor measureFloor(const QString& projectDatabase, const QString& convertedWork,
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks.append(QStringLiteral("?"));
-    floor.insert = seconds([&] {
+    {
+        WorkRowBatches batches(convertedWork, columns);
         require(work.transaction(), "begin");
-        auto insert = work.prepare(
-            QStringLiteral("INSERT INTO 変換ワークTBL (") + columns.join(QStringLiteral(", ")) +
-            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        std::optional<QSqlQuery> insert;
+        floor.insert += seconds([&] {
+            insert = work.prepare(
+                QStringLiteral("INSERT INTO 変換ワークTBL (") + columns.join(QStringLiteral(", ")) +
+                QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        });
         require(insert.has_value(), "prepare the insert");
-        for (const QVariantList& row : rows) {
-            for (int i = 0; i < row.size(); ++i)
-                insert->bindValue(i, row[i]);
-            require(work.run(*insert), "insert");
+        for (;;) {
+            const QList<QVariantList>& rows = batches.next();
+            if (rows.isEmpty())
+                break;
+            floor.insert += seconds([&] {
+                for (const QVariantList& row : rows) {
+                    for (int i = 0; i < row.size(); ++i)
+                        insert->bindValue(i, row[i]);
+                    require(work.run(*insert), "insert");
+                }
+            });
         }
-        require(work.commit(), "commit");
-    });
+        insert.reset();
+        floor.insert += seconds([&] { require(work.commit(), "commit"); });
+    }
     require(work.attachDatabase(data::names::conversionMaster), "attach the master");
     const QString conversions =
         data::qualifiedName(data::names::conversionMaster, QStringLiteral("変換TBL"));
@@ -239,6 +294,8 @@ void capUnitPrices(const QString& projectDatabase) {
 
 struct Run {
     qint64 rows = 0;
+    double peakMb = 0; // during the whole import
+    int rounds = 1;    // of the whole import and its floor, the best of each kept
     qint64 details = 0;
     qint64 withCode = 0;
     Phases phases;
@@ -285,13 +342,28 @@ Run measure(qint64 rowCount) {
     });
     data::CloseWorkConnection();
 
-    // The whole import as the window runs it.
-    const QString work = name + QStringLiteral("_全体");
+    // The whole import as the window runs it, in turns with the floor: the machine is shared, so
+    // the best of each is compared (once for a million rows, which takes minutes).
+    run.rounds = rowCount > 200000 ? 1 : 3;
     import::ImportOutcome outcome;
-    run.phases.whole = seconds([&] {
-        outcome = import::importProject(
-            {name, work, {{masterCode, true}}, 1, import::QuantityRounding::HalfUp}, answers, {});
-    });
+    for (int round = 0; round < run.rounds; ++round) {
+        if (round > 0) {
+            const Floor again = measureFloor(projectDatabase, phases.name, answers);
+            run.floor.scan = std::min(run.floor.scan, again.scan);
+            run.floor.insert = std::min(run.floor.insert, again.insert);
+            run.floor.update = std::min(run.floor.update, again.update);
+        }
+        const QString work = name + QStringLiteral("_全体%1").arg(round);
+        resetPeakMemory();
+        const double whole = seconds([&] {
+            outcome = import::importProject(
+                {name, work, {{masterCode, true}}, 1, import::QuantityRounding::HalfUp}, answers,
+                {});
+        });
+        run.peakMb = std::max(run.peakMb, peakMemoryMb());
+        require(outcome.finished, "import");
+        run.phases.whole = round == 0 ? whole : std::min(run.phases.whole, whole);
+    }
     require(outcome.finished, "import");
     const auto summary = import::summarizeWork(outcome.workDatabase);
     require(summary.has_value(), "summarize");
@@ -326,30 +398,43 @@ double report(const Run& run) {
         << Qt::endl;
     const double floor = f.insert + f.update;
     out << QStringLiteral("  whole import %1 s against insert + update %2 s: ratio %3 "
-                          "(target at most 2); %4 µs a row")
+                          "(target at most 2; best of %4 each)")
                .arg(p.whole, 0, 'f', 2)
                .arg(floor, 0, 'f', 2)
                .arg(p.whole / floor, 0, 'f', 2)
+               .arg(run.rounds)
+        << Qt::endl
+        << QStringLiteral("  cost %1 µs a row (floor %2 µs), peak memory %3 MB")
                .arg(1e6 * p.whole / double(run.rows), 0, 'f', 1)
+               .arg(1e6 * floor / double(run.rows), 0, 'f', 1)
+               .arg(run.peakMb, 0, 'f', 0)
         << Qt::endl;
     return p.whole / double(run.rows);
 }
 
 } // namespace
 
+// `bench_import [SMALL LARGE] [--million]`: the million-row project only when asked (or with
+// BENCH_IMPORT_MILLION=1 in the environment), since it takes minutes.
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QTemporaryDir home;
     require(home.isValid() && setUpServer(home.path()), "set up a server");
     require(fillMaster(), "fill the master");
-    const QStringList sizes = application.arguments().mid(1);
-    const qint64 smallRows = sizes.value(0, QStringLiteral("10000")).toLongLong();
-    const qint64 largeRows = sizes.value(1, QStringLiteral("100000")).toLongLong();
-    const double small = report(measure(smallRows));
-    const double large = report(measure(largeRows));
-    out << QStringLiteral("Cost per row, 100,000 rows against 10,000: %1 (linear growth is 1)")
-               .arg(large / small, 0, 'f', 2)
-        << Qt::endl;
+    QStringList sizes = application.arguments().mid(1);
+    const bool million = sizes.removeAll(QStringLiteral("--million")) > 0 ||
+                         qEnvironmentVariableIntValue("BENCH_IMPORT_MILLION") == 1;
+    QList<qint64> rows{sizes.value(0, QStringLiteral("10000")).toLongLong(),
+                       sizes.value(1, QStringLiteral("100000")).toLongLong()};
+    if (million)
+        rows.append(1000000);
+    QList<double> costs;
+    for (const qint64 count : rows)
+        costs.append(report(measure(count)));
+    out << QStringLiteral("Cost per row against %1 rows (linear growth is 1):").arg(rows[0]);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        out << QStringLiteral("  %1 rows %2").arg(rows[i]).arg(costs[i] / costs[0], 0, 'f', 2);
+    out << Qt::endl;
     data::CloseMasterConnections();
     return 0;
 }

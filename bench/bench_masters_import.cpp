@@ -24,7 +24,7 @@ using namespace zelbor;
 namespace {
 
 constexpr int recordCount = 100000;
-constexpr double target = 3.0;
+constexpr double target = 2.0;
 
 const QStringList details = {
     QStringLiteral("普通ｺﾝｸﾘｰﾄ"), QStringLiteral("鉄筋"),           QStringLiteral("型枠"),

@@ -173,6 +173,30 @@ bool Connection::run(QSqlQuery& query, const QVariantList& values) {
     return run(query);
 }
 
+namespace {
+
+const QString& placeholderName(qsizetype index) {
+    static QStringList names;
+    while (names.size() <= index)
+        names.append(QStringLiteral(":p") + QString::number(names.size()));
+    return names[index];
+}
+
+} // namespace
+
+QString Connection::namedPlaceholders(qsizetype count) {
+    QStringList names;
+    for (qsizetype i = 0; i < count; ++i)
+        names.append(placeholderName(i));
+    return names.join(QStringLiteral(", "));
+}
+
+bool Connection::runNamed(QSqlQuery& query, const QVariantList& values) {
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(placeholderName(i), bindable(values[i]));
+    return run(query);
+}
+
 bool Connection::attachDatabase(const QString& database) {
     if (!usable())
         return false;

@@ -40,6 +40,11 @@ public:
     bool run(QSqlQuery& query);
     // Binds the values in order (replacing the previous ones) and runs the prepared statement.
     bool run(QSqlQuery& query, const QVariantList& values);
+    // ":p0, :p1, …" for a statement that runNamed() runs. Qt binds a value by position through a
+    // name it formats anew for every value; by name it only looks the name up, which matters
+    // for statements run for every row of a large import.
+    static QString namedPlaceholders(qsizetype count);
+    bool runNamed(QSqlQuery& query, const QVariantList& values);
 
     // Makes another database of the same server reachable as qualifiedName(database, table).
     bool attachDatabase(const QString& database);

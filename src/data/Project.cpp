@@ -32,26 +32,17 @@ constexpr int ownKeyFirst = 0;
 constexpr int parentKeyFirst = 9;
 constexpr int positionColumn = 17;
 
-// "SELECT * FROM 内訳明細 WHERE <count columns from `first`> = ? AND … [ORDER BY 出力順]"
-QString selectByColumns(int first, int count, bool ordered) {
+// "SELECT <selected> FROM 内訳明細 WHERE <count columns from `first`> = ? AND … [ORDER BY 出力順]"
+QString selectByColumns(const QString& selected, int first, int count, bool ordered) {
     const QList<ColumnDef>& columns = breakdownColumns();
     QStringList conditions;
     for (int i = first; i < first + count; ++i)
         conditions.append(quoteIdentifier(columns[i].name) + QStringLiteral(" = ?"));
-    QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(breakdownTable) +
-                  QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    QString sql = QStringLiteral("SELECT ") + selected + QStringLiteral(" FROM ") +
+                  quoteIdentifier(breakdownTable) + QStringLiteral(" WHERE ") +
+                  conditions.join(QStringLiteral(" AND "));
     if (ordered)
         sql += QStringLiteral(" ORDER BY ") + quoteIdentifier(columns[positionColumn].name);
-    return sql;
-}
-
-const QString& levelStatement() {
-    static const QString sql = selectByColumns(parentKeyFirst, 8, true);
-    return sql;
-}
-
-const QString& rowByKeyStatement() {
-    static const QString sql = selectByColumns(ownKeyFirst, 9, false);
     return sql;
 }
 
@@ -286,26 +277,29 @@ std::optional<qint16> ProjectHandle::ascend() {
     const qint16 leftPosition = left.position();
     const quint8 childLevel = levelHasRows_ ? left.childLevel : 0;
     const QString childKind = levelHasRows_ ? left.childKind : QString();
+    KeptLevel& above = levelsAbove_.back();
+    bool readAgain = false;
     if (depth_ >= 1) {
-        // The row above is read again by its key (into slot 0), as a check that the tree holds
-        // together; the level itself has not changed since the descent and comes back as kept.
+        // The row above is the one its key names (the key is the table's primary key), as a
+        // check that the tree holds together. The level kept since the descent holds it unless
+        // the tree's keys disagree; only then is it read again, into slot 0.
         HierarchyKey grandparent = left.parentKey;
         grandparent.level = static_cast<quint8>(left.parentKey.level - 1);
         grandparent.path[HierarchyKey::depth - 1] = 0;
-        if (!readRowByKey(grandparent))
+        readAgain = above.buffer[0].ownKey != grandparent;
+        if (readAgain && !readRowByKey(grandparent))
             return std::nullopt;
     }
     --depth_;
-    BreakdownRow grandparentRow = std::move(slots_[0]);
+    BreakdownRow grandparentRow = readAgain ? std::move(slots_[0]) : BreakdownRow();
     spareBuffers_.push_back(std::move(slots_));
-    KeptLevel& above = levelsAbove_.back();
     slots_ = std::move(above.buffer);
     lastPosition_ = above.lastPosition;
     levelHasRows_ = above.hasRows;
     levelsAbove_.pop_back();
     if (depth_ == -1)
         makeTopRow();
-    else
+    else if (readAgain)
         slots_[0] = std::move(grandparentRow);
     if (leftPosition >= 1 && leftPosition <= lastSlot) {
         slots_[leftPosition].childLevel = childLevel;
@@ -348,15 +342,40 @@ bool ProjectHandle::reportUnreadable(qsizetype column) {
                           QStringLiteral("22018"), 245);
 }
 
+bool ProjectHandle::isRead(qsizetype column) const {
+    return readColumns_.isEmpty() || column <= positionColumn ||
+           readColumns_.contains(breakdownColumns()[column].name);
+}
+
+QString ProjectHandle::selectList() const {
+    if (readColumns_.isEmpty())
+        return QStringLiteral("*");
+    QStringList names;
+    const QList<ColumnDef>& columns = breakdownColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (isRead(i))
+            names.append(quoteIdentifier(columns[i].name));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+void ProjectHandle::readOnlyColumns(const QStringList& columns) {
+    readColumns_ = columns;
+    levelQuery_.reset();
+    rowQuery_.reset();
+    columnIndex_.clear();
+}
+
 bool ProjectHandle::resolveColumns(const QSqlQuery& query) {
     if (!columnIndex_.empty())
         return true;
     const QSqlRecord record = query.record();
     std::vector<int> indexes;
-    for (const ColumnDef& column : breakdownColumns()) {
-        const int index = record.indexOf(column.name);
-        if (index < 0)
-            return reportRowError(breakdownTable + QStringLiteral("に列「") + column.name +
+    const QList<ColumnDef>& columns = breakdownColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int index = isRead(i) ? record.indexOf(columns[i].name) : unreadColumn;
+        if (index < 0 && index != unreadColumn)
+            return reportRowError(breakdownTable + QStringLiteral("に列「") + columns[i].name +
                                       QStringLiteral("」がありません。"),
                                   QStringLiteral("42S22"), 207);
         indexes.push_back(index);
@@ -365,12 +384,35 @@ bool ProjectHandle::resolveColumns(const QSqlQuery& query) {
     return true;
 }
 
+// A statement that names a column the table lacks cannot be prepared; the columns are looked
+// for first, so that the report names the missing one.
+bool ProjectHandle::columnsExist() {
+    if (readColumns_.isEmpty())
+        return true;
+    auto query = connection_.select(QStringLiteral("SELECT * FROM ") +
+                                    quoteIdentifier(breakdownTable) + QStringLiteral(" LIMIT 0"));
+    if (!query) {
+        ReportDatabaseErrors(connection_);
+        return fail(QStringLiteral("cannot read ") + breakdownTable);
+    }
+    const QSqlRecord record = query->record();
+    const QList<ColumnDef>& columns = breakdownColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (isRead(i) && record.indexOf(columns[i].name) < 0)
+            return reportRowError(breakdownTable + QStringLiteral("に列「") + columns[i].name +
+                                      QStringLiteral("」がありません。"),
+                                  QStringLiteral("42S22"), 207);
+    }
+    return true;
+}
+
 bool ProjectHandle::readBreakdownRow(const QSqlQuery& query, BreakdownRow& target) {
     target.filled = false;
     std::size_t column = 0;
     std::optional<std::size_t> unreadable;
     forEachColumn(target, [&](auto& field) {
-        if (!unreadable && !readValue(query.value(columnIndex_[column]), field))
+        const int index = columnIndex_[column];
+        if (!unreadable && index != unreadColumn && !readValue(query.value(index), field))
             unreadable = column;
         ++column;
     });
@@ -384,8 +426,11 @@ bool ProjectHandle::readBreakdownRow(const QSqlQuery& query, BreakdownRow& targe
 
 QSqlQuery* ProjectHandle::selectRows(std::optional<QSqlQuery>& statement, const QString& sql,
                                      const QVariantList& key) {
-    if (!statement)
+    if (!statement) {
+        if (!columnsExist())
+            return nullptr;
         statement = connection_.prepare(sql);
+    }
     bool ran = statement.has_value();
     for (qsizetype i = 0; ran && i < key.size(); ++i)
         statement->bindValue(int(i), key[i]);
@@ -403,7 +448,9 @@ QSqlQuery* ProjectHandle::selectRows(std::optional<QSqlQuery>& statement, const 
 bool ProjectHandle::loadLevel(const HierarchyKey& parentKey, qint16 limit) {
     lastPosition_ = 0;
     levelHasRows_ = false;
-    QSqlQuery* query = selectRows(levelQuery_, levelStatement(), keyValues(parentKey, 7));
+    QSqlQuery* query =
+        selectRows(levelQuery_, selectByColumns(selectList(), parentKeyFirst, 8, true),
+                   keyValues(parentKey, 7));
     if (!query)
         return false;
     qint16 running = 0;
@@ -436,7 +483,8 @@ bool ProjectHandle::loadLevel(const HierarchyKey& parentKey, qint16 limit) {
 }
 
 bool ProjectHandle::readRowByKey(const HierarchyKey& ownKey) {
-    QSqlQuery* query = selectRows(rowQuery_, rowByKeyStatement(), keyValues(ownKey, 8));
+    QSqlQuery* query = selectRows(rowQuery_, selectByColumns(selectList(), ownKeyFirst, 9, false),
+                                  keyValues(ownKey, 8));
     if (!query)
         return false;
     if (!query->next()) {

@@ -45,6 +45,10 @@ public:
     void closeProject();
     bool isOpen() const { return open_; }
 
+    // Reads only these columns of 内訳明細 besides the keys and 出力順, which are always read;
+    // the others keep their defaults. Empty (as at first): every column.
+    void readOnlyColumns(const QStringList& columns);
+
     // Loads the top level (depth -1).
     bool goToTop();
 
@@ -81,6 +85,9 @@ private:
     bool loadLevel(const HierarchyKey& parentKey, qint16 limit);
     bool readRowByKey(const HierarchyKey& ownKey);
     bool readBreakdownRow(const QSqlQuery& query, BreakdownRow& target);
+    bool isRead(qsizetype column) const;
+    QString selectList() const;
+    bool columnsExist();
     bool resolveColumns(const QSqlQuery& query);
     bool reportRowError(const QString& description, const QString& sqlState, qint32 native);
     bool reportUnreadable(qsizetype column);
@@ -90,6 +97,8 @@ private:
     QStringList openTables_;     // the sibling tables of the project
     QStringList openHostTables_; // Ｓ番号, Ｓシステム on the host management table connection
     std::vector<BreakdownRow> slots_;
+    static constexpr int unreadColumn = -2;
+    QStringList readColumns_;
     std::vector<int> columnIndex_; // result column of each breakdown column, once per open
     std::optional<QSqlQuery> levelQuery_;
     std::optional<QSqlQuery> rowQuery_;

@@ -58,7 +58,27 @@ private:
     qint64 visited_ = 0;
 };
 
+using Hook = std::function<WalkStep(const WalkPoint&)>;
+
+Hook inTurn(Hook first, Hook second) {
+    if (!first)
+        return second;
+    if (!second)
+        return first;
+    return [first = std::move(first), second = std::move(second)](const WalkPoint& point) {
+        if (first(point) == WalkStep::End)
+            return WalkStep::End;
+        return second(point);
+    };
+}
+
 } // namespace
+
+WalkHooks bothPasses(WalkHooks first, WalkHooks second) {
+    return {inTurn(std::move(first.startOfLevel), std::move(second.startOfLevel)),
+            inTurn(std::move(first.eachRow), std::move(second.eachRow)),
+            inTurn(std::move(first.endOfLevel), std::move(second.endOfLevel))};
+}
 
 WalkResult walkProject(ProjectHandle& project, const WalkHooks& hooks,
                        std::optional<qint64> rowCount) {

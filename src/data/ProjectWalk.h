@@ -31,6 +31,10 @@ struct WalkHooks {
     std::function<WalkStep(const WalkPoint&)> endOfLevel;
 };
 
+// The hooks of two passes sharing one walk: at every point the first's, then the second's; either
+// can end the walk.
+WalkHooks bothPasses(WalkHooks first, WalkHooks second);
+
 enum class WalkOutcome {
     Completed,
     EndedByHook,

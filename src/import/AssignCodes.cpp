@@ -102,12 +102,14 @@ QString codeAssignmentStatement() {
 
 namespace {
 
+// Stops at the first entry: counting them all cost as much as a small project's assignment.
 bool anyEntries(data::Connection& master, const QList<qint16>& chosen) {
-    const auto count = master.scalar(QStringLiteral("SELECT COUNT(R3_RIBCコード) FROM 変換TBL "
-                                                    "WHERE R3_分類コード IN (") +
-                                         placeholders(chosen.size()) + QLatin1Char(')'),
-                                     codeValues(chosen));
-    return count && count->toLongLong() > 0;
+    const auto any =
+        master.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM 変換TBL WHERE "
+                                     "R3_RIBCコード IS NOT NULL AND R3_分類コード IN (") +
+                          placeholders(chosen.size()) + QStringLiteral("))"),
+                      codeValues(chosen));
+    return any && any->toLongLong() > 0;
 }
 
 bool findParticipants(data::Connection& work, const QList<qint16>& chosen) {

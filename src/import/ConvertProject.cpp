@@ -7,6 +7,7 @@
 #include "import/ImportMessages.h"
 #include "import/NameComposer.h"
 #include "import/NameImportSettings.h"
+#include "import/ProjectCheck.h"
 #include "import/WorkRow.h"
 #include "text/TextUtil.h"
 
@@ -125,7 +126,9 @@ private:
     QString text_;
 };
 
-class Converter {
+} // namespace
+
+class ConversionPass::Converter {
 public:
     Converter(const ConversionRequest& request, const Progress& progress,
               const NameImportSettings& settings, const data::UnitMap& units,
@@ -419,6 +422,8 @@ private:
     Failure failure_;
 };
 
+namespace {
+
 bool writeChosenMasters(data::Connection& work, const QList<qint16>& chosen) {
     for (const qint16 code : chosen) {
         if (!work.execute(QStringLiteral("INSERT INTO 分類設定TBL (分類コード) VALUES (?)"),
@@ -433,47 +438,110 @@ bool convertOpenProject(const ConversionRequest& request, Prompter& prompter,
                         const Progress& progress, data::ProjectHandle& project,
                         ConversionOutcome& outcome) {
     data::Connection& work = data::workConnection();
-    const auto units = data::UnitMap::load(data::masterConnection());
-    if (!units) {
-        data::ReportDatabaseErrors(data::masterConnection());
-        return false;
-    }
-    const auto settings = loadNameImportSettings(data::managementConnection());
-    if (!settings) {
-        data::ReportDatabaseErrors(data::managementConnection());
-        return false;
-    }
-    if (!work.transaction() || !writeChosenMasters(work, request.chosenMasters)) {
+    ConversionPass pass(request, progress, project, work);
+    pass.start();
+    if (!pass.ready())
+        return pass.finish(prompter);
+    if (!work.transaction()) {
         data::ReportDatabaseErrors(work);
         return false;
     }
-    WorkRowWriter writer(work);
-    Converter converter(request, progress, *settings, *units, project, writer);
-    const data::WalkResult walk = data::walkProject(project, converter.hooks());
-    outcome.rowsWritten = writer.written();
-    if (converter.failure().isSet() || walk.outcome == data::WalkOutcome::Failed) {
+    const data::WalkResult walk = data::walkProject(project, pass.hooks());
+    outcome.rowsWritten = pass.rowsWritten();
+    bool converted = pass.finish(prompter);
+    if (converted && walk.outcome == data::WalkOutcome::Failed) {
+        prompter.inform(messages::cannotReadBreakdown(project.failure()), MessageIcon::Error);
+        converted = false;
+    }
+    if (!converted) {
         work.rollback();
-        if (converter.failure().isSet())
-            prompter.inform(converter.failure().text(), MessageIcon::Error);
-        else
-            prompter.inform(messages::cannotReadBreakdown(project.failure()), MessageIcon::Error);
         return false;
     }
     if (!work.commit()) {
         data::ReportDatabaseErrors(work);
         return false;
     }
-    if (!request.chosenMasters.isEmpty() &&
-        !assignCodes(data::masterConnection(), work, request.chosenMasters, progress)) {
-        Failure failure;
-        failure.setFromDatabase(work.errors().isEmpty() ? data::masterConnection() : work);
-        prompter.inform(failure.text(), MessageIcon::Error);
+    return assignChosenCodes(request, prompter, progress);
+}
+
+} // namespace
+
+struct ConversionPass::Loaded {
+    std::optional<data::UnitMap> units;
+    std::optional<NameImportSettings> settings;
+    std::optional<WorkRowWriter> writer;
+};
+
+ConversionPass::ConversionPass(const ConversionRequest& request, const Progress& progress,
+                               data::ProjectHandle& project, data::Connection& work)
+    : request_(request), progress_(progress), project_(project), work_(work),
+      loaded_(std::make_unique<Loaded>()) {}
+
+ConversionPass::~ConversionPass() = default;
+
+void ConversionPass::start() {
+    loaded_->units = data::UnitMap::load(data::masterConnection());
+    if (!loaded_->units)
+        return;
+    loaded_->settings = loadNameImportSettings(data::managementConnection());
+    if (!loaded_->settings)
+        return;
+    loaded_->writer.emplace(work_);
+    converter_ = std::make_unique<Converter>(request_, progress_, *loaded_->settings,
+                                             *loaded_->units, project_, *loaded_->writer);
+}
+
+data::WalkHooks ConversionPass::hooks() {
+    if (!converter_)
+        return {};
+    // After a failure the walk goes on for the passes that share it; this one stops.
+    auto untilFailure = [this](std::function<WalkStep(const data::WalkPoint&)> hook) {
+        return [this, hook = std::move(hook)](const data::WalkPoint& point) {
+            if (!converter_->failure().isSet())
+                hook(point);
+            return WalkStep::Continue;
+        };
+    };
+    data::WalkHooks own = converter_->hooks();
+    return {untilFailure(std::move(own.startOfLevel)), untilFailure(std::move(own.eachRow)),
+            untilFailure(std::move(own.endOfLevel))};
+}
+
+bool ConversionPass::finish(Prompter& prompter) {
+    if (!loaded_->units) {
+        data::ReportDatabaseErrors(data::masterConnection());
+        return false;
+    }
+    if (!loaded_->settings) {
+        data::ReportDatabaseErrors(data::managementConnection());
+        return false;
+    }
+    if (!writeChosenMasters(work_, request_.chosenMasters)) {
+        data::ReportDatabaseErrors(work_);
+        return false;
+    }
+    if (converter_->failure().isSet()) {
+        prompter.inform(converter_->failure().text(), MessageIcon::Error);
         return false;
     }
     return true;
 }
 
-} // namespace
+qint64 ConversionPass::rowsWritten() const {
+    return loaded_->writer ? loaded_->writer->written() : 0;
+}
+
+bool assignChosenCodes(const ConversionRequest& request, Prompter& prompter,
+                       const Progress& progress) {
+    data::Connection& work = data::workConnection();
+    if (request.chosenMasters.isEmpty() ||
+        assignCodes(data::masterConnection(), work, request.chosenMasters, progress))
+        return true;
+    Failure failure;
+    failure.setFromDatabase(work.errors().isEmpty() ? data::masterConnection() : work);
+    prompter.inform(failure.text(), MessageIcon::Error);
+    return false;
+}
 
 ConversionOutcome convertProject(const ConversionRequest& request, Prompter& prompter,
                                  const Progress& progress) {
@@ -481,6 +549,7 @@ ConversionOutcome convertProject(const ConversionRequest& request, Prompter& pro
     progress.setValue(0, 100);
     ConversionOutcome outcome;
     data::ProjectHandle project;
+    project.readOnlyColumns(importedBreakdownColumns());
     if (!project.openProject(request.projectDatabase)) {
         prompter.inform(messages::cannotOpenProject(project.failure()), MessageIcon::Error);
         return outcome;

@@ -1,6 +1,7 @@
 #include "import/ImportProject.h"
 
 #include "data/Connections.h"
+#include "data/ProjectWalk.h"
 #include "data/Session.h"
 #include "data/Users.h"
 #include "import/ConvertProject.h"
@@ -147,27 +148,87 @@ QList<qint16> tickedCodes(const QList<MasterChoice>& masters) {
     return codes;
 }
 
+bool goesOn(const CheckOutcome& check, Prompter& prompter) {
+    return check.completed && (check.level == 0 ||
+                               (check.level == 1 && prompter.confirm(messages::continueWithWarnings,
+                                                                     MessageIcon::Question)));
+}
+
+// The check and the conversion share one walk of the project and one transaction on the work
+// database: the converted rows are kept only once the check's findings are complete and the
+// user, asked about warnings, has chosen to go on.
+bool checkAndConvertOpen(const ImportRequest& request, const QString& projectDatabase,
+                         const WorkDatabase& work, Prompter& prompter, const Progress& progress,
+                         data::ProjectHandle& project, ImportOutcome& outcome) {
+    const CheckOutcome failed{2, false, 0, 0, {}};
+    data::Connection& connection = data::workConnection();
+    if (!data::OpenWorkConnection(work.name)) {
+        data::ReportDatabaseErrors(connection);
+        outcome.check = failed;
+        return false;
+    }
+    const CheckRequest checkRequest{projectDatabase, work.name, request.quantitySet,
+                                    request.rounding};
+    CheckPass check(checkRequest, prompter, progress, project, connection);
+    if (!check.start()) {
+        outcome.check = check.finish({});
+        return false;
+    }
+    const ConversionRequest conversionRequest{projectDatabase, work.name,
+                                              tickedCodes(request.masters), request.quantitySet,
+                                              request.rounding};
+    const Progress silent{};
+    ConversionPass conversion(conversionRequest, silent, project, connection);
+    conversion.start();
+    if (!connection.transaction()) {
+        data::ReportDatabaseErrors(connection);
+        outcome.check = failed;
+        return false;
+    }
+    const data::WalkResult walk = data::walkProject(
+        project, data::bothPasses(check.hooks(), conversion.hooks()), check.rows());
+    outcome.check = check.finish(walk);
+    if (!goesOn(outcome.check, prompter)) {
+        connection.rollback();
+        return false;
+    }
+    platform::faultPoint("import.checked");
+    progress.setCaption(messages::convertCaption);
+    progress.setValue(70, 100);
+    outcome.rowsWritten = conversion.rowsWritten();
+    if (!conversion.finish(prompter)) {
+        connection.rollback();
+        showError(prompter, messages::conversionAbandoned);
+        return false;
+    }
+    if (!connection.commit()) {
+        data::ReportDatabaseErrors(connection);
+        showError(prompter, messages::conversionAbandoned);
+        return false;
+    }
+    if (!assignChosenCodes(conversionRequest, prompter, progress)) {
+        showError(prompter, messages::conversionAbandoned);
+        return false;
+    }
+    return true;
+}
+
 // Runs with both records held and the work database created.
 bool checkAndConvert(const ImportRequest& request, const QString& projectDatabase,
                      const WorkDatabase& work, Prompter& prompter, const Progress& progress,
                      ImportOutcome& outcome) {
-    outcome.check = checkProject(
-        {projectDatabase, work.name, request.quantitySet, request.rounding}, prompter, progress);
-    const bool goOn = outcome.check.completed &&
-                      (outcome.check.level == 0 ||
-                       (outcome.check.level == 1 &&
-                        prompter.confirm(messages::continueWithWarnings, MessageIcon::Question)));
-    if (!goOn)
+    data::ProjectHandle project;
+    project.readOnlyColumns(importedBreakdownColumns());
+    if (!project.openProject(projectDatabase)) {
+        showError(prompter, messages::cannotOpenProject(project.failure()));
+        outcome.check = {2, false, 0, 0, {}};
         return false;
-    platform::faultPoint("import.checked");
-    const ConversionOutcome conversion =
-        convertProject({projectDatabase, work.name, tickedCodes(request.masters),
-                        request.quantitySet, request.rounding},
-                       prompter, progress);
-    outcome.rowsWritten = conversion.rowsWritten;
-    if (!conversion.ok)
-        showError(prompter, messages::conversionAbandoned);
-    return conversion.ok;
+    }
+    const bool converted =
+        checkAndConvertOpen(request, projectDatabase, work, prompter, progress, project, outcome);
+    data::CloseWorkConnection();
+    project.closeProject();
+    return converted;
 }
 
 } // namespace

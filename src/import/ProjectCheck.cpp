@@ -2,6 +2,7 @@
 
 #include "data/Connections.h"
 #include "data/ProjectWalk.h"
+#include "data/Schema.h"
 #include "data/Session.h"
 #include "import/ErrorList.h"
 #include "import/ImportMessages.h"
@@ -17,7 +18,9 @@ using data::WalkStep;
 
 const data::Money priceLimit = data::Money::fromInteger(1'000'000'000);
 
-class Checker {
+} // namespace
+
+class CheckPass::Checker {
 public:
     Checker(const CheckRequest& request, Prompter& prompter, const Progress& progress,
             data::ProjectHandle& project, data::Connection& work)
@@ -154,6 +157,8 @@ private:
     std::array<QString, 3> sheetParent_;
 };
 
+namespace {
+
 // Why the list could not be written (empty after a database error, which has been reported);
 // nothing when it was.
 std::optional<QString> writeErrorList(data::Connection& work, const QString& path,
@@ -171,35 +176,84 @@ std::optional<QString> writeErrorList(data::Connection& work, const QString& pat
 
 CheckOutcome walkAndRecord(const CheckRequest& request, Prompter& prompter,
                            const Progress& progress, data::ProjectHandle& project) {
-    CheckOutcome failed{2, false, 0, 0, {}};
     data::Connection& work = data::workConnection();
-    if (!data::OpenWorkConnection(request.workDatabase) ||
-        !work.execute(QStringLiteral("DELETE FROM エラーTBL"))) {
+    if (!data::OpenWorkConnection(request.workDatabase)) {
         data::ReportDatabaseErrors(work);
-        return failed;
+        return {2, false, 0, 0, {}};
     }
-    const auto rows = project.countRows();
-    if (!rows)
-        return failed;
-    if (*rows == 0) {
-        prompter.inform(messages::emptyBreakdown, MessageIcon::Error);
-        return {0, false, 0, 0, {}};
-    }
-    progress.setCaption(messages::checkCaption);
-    progress.setValue(0, int(*rows));
+    CheckPass pass(request, prompter, progress, project, work);
+    if (!pass.start())
+        return pass.finish({});
     if (!work.transaction()) {
         data::ReportDatabaseErrors(work);
-        return failed;
+        return {2, false, 0, 0, {}};
     }
-    Checker checker(request, prompter, progress, project, work);
-    const data::WalkResult walk = data::walkProject(project, checker.hooks(), *rows);
+    const data::WalkResult walk = data::walkProject(project, pass.hooks(), pass.rows());
     if (!work.commit()) {
         data::ReportDatabaseErrors(work);
-        return failed;
+        return {2, false, 0, 0, {}};
     }
-    CheckOutcome& outcome = checker.outcome();
+    return pass.finish(walk);
+}
+
+} // namespace
+
+QStringList importedBreakdownColumns() {
+    // Everything from the child level to the remarks (names, specifications and the three price
+    // sets), and the codes of the summary levels.
+    QStringList names;
+    bool inRange = false;
+    for (const data::ColumnDef& column : data::breakdownColumns()) {
+        inRange = inRange || column.name == QStringLiteral("下階層区分");
+        if (inRange)
+            names.append(column.name);
+        if (column.name == QStringLiteral("備考下"))
+            break;
+    }
+    names << QStringLiteral("種目コード") << QStringLiteral("科目コード")
+          << QStringLiteral("集計コード");
+    return names;
+}
+
+CheckPass::CheckPass(const CheckRequest& request, Prompter& prompter, const Progress& progress,
+                     data::ProjectHandle& project, data::Connection& work)
+    : request_(request), prompter_(prompter), progress_(progress), project_(project), work_(work) {}
+
+CheckPass::~CheckPass() = default;
+
+bool CheckPass::start() {
+    if (!work_.execute(QStringLiteral("DELETE FROM エラーTBL"))) {
+        data::ReportDatabaseErrors(work_);
+        early_ = CheckOutcome{2, false, 0, 0, {}};
+        return false;
+    }
+    const auto rows = project_.countRows();
+    if (!rows) {
+        early_ = CheckOutcome{2, false, 0, 0, {}};
+        return false;
+    }
+    if (*rows == 0) {
+        prompter_.inform(messages::emptyBreakdown, MessageIcon::Error);
+        early_ = CheckOutcome{0, false, 0, 0, {}};
+        return false;
+    }
+    rows_ = *rows;
+    progress_.setCaption(messages::checkCaption);
+    progress_.setValue(0, int(rows_));
+    checker_ = std::make_unique<Checker>(request_, prompter_, progress_, project_, work_);
+    return true;
+}
+
+data::WalkHooks CheckPass::hooks() {
+    return checker_->hooks();
+}
+
+CheckOutcome CheckPass::finish(const data::WalkResult& walk) {
+    if (early_)
+        return *early_;
+    CheckOutcome& outcome = checker_->outcome();
     if (walk.outcome == data::WalkOutcome::Failed) {
-        prompter.inform(messages::cannotReadBreakdown(project.failure()), MessageIcon::Error);
+        prompter_.inform(messages::cannotReadBreakdown(project_.failure()), MessageIcon::Error);
         outcome.level = 2;
         outcome.completed = false;
         return outcome;
@@ -207,23 +261,22 @@ CheckOutcome walkAndRecord(const CheckRequest& request, Prompter& prompter,
     if (outcome.level == 0 || !outcome.completed)
         return outcome;
     const QString path = data::session().hostTopPath + QLatin1Char('\\') + errorListFileName;
-    if (const auto failure = writeErrorList(work, path, progress)) {
-        prompter.inform(messages::checkWithoutErrorList(outcome.level, path, *failure),
-                        MessageIcon::Error);
+    if (const auto failure = writeErrorList(work_, path, progress_)) {
+        prompter_.inform(messages::checkWithoutErrorList(outcome.level, path, *failure),
+                         MessageIcon::Error);
         return outcome;
     }
     outcome.errorListPath = path;
-    prompter.inform(outcome.level == 1 ? messages::checkWarnings(data::session().hostTopPath)
-                                       : messages::checkErrors(data::session().hostTopPath),
-                    MessageIcon::Error);
+    prompter_.inform(outcome.level == 1 ? messages::checkWarnings(data::session().hostTopPath)
+                                        : messages::checkErrors(data::session().hostTopPath),
+                     MessageIcon::Error);
     return outcome;
 }
-
-} // namespace
 
 CheckOutcome checkProject(const CheckRequest& request, Prompter& prompter,
                           const Progress& progress) {
     data::ProjectHandle project;
+    project.readOnlyColumns(importedBreakdownColumns());
     if (!project.openProject(request.projectDatabase)) {
         prompter.inform(messages::cannotOpenProject(project.failure()), MessageIcon::Error);
         return {2, false, 0, 0, {}};

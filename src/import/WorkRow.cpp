@@ -40,31 +40,42 @@ const char* const insertColumns[] = {
     "RIBC単位名称",
 };
 
+// Named placeholders ":c0" … in column order. Binding by name costs a lookup; binding by position
+// makes Qt format the position's name anew for every value, which was the bulk of the insert.
+const QStringList& placeholders() {
+    static const QStringList names = [] {
+        QStringList list;
+        for (qsizetype i = 0; i < qsizetype(std::size(insertColumns)); ++i)
+            list.append(QStringLiteral(":c") + QString::number(i));
+        return list;
+    }();
+    return names;
+}
+
 QString insertStatement() {
     QStringList names;
-    QStringList marks;
-    for (const char* column : insertColumns) {
+    for (const char* column : insertColumns)
         names.append(QString::fromUtf8(column));
-        marks.append(QStringLiteral("?"));
-    }
     return QStringLiteral("INSERT INTO 変換ワークTBL (") + names.join(QStringLiteral(", ")) +
-           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+           QStringLiteral(") VALUES (") + placeholders().join(QStringLiteral(", ")) +
+           QLatin1Char(')');
 }
 
 // Binds values in column order.
 class Binder {
 public:
-    explicit Binder(QSqlQuery& query) : query_(query) {}
-    void number(qint64 value) { query_.bindValue(next_++, value); }
-    void money(data::Money value) { query_.bindValue(next_++, value.units()); }
+    explicit Binder(QSqlQuery& query) : query_(query), names_(placeholders()) {}
+    void number(qint64 value) { query_.bindValue(names_[next_++], value); }
+    void money(data::Money value) { query_.bindValue(names_[next_++], value.units()); }
     // The system's texts are never NULL, only empty.
     void text(const QString& value) {
-        query_.bindValue(next_++, value.isNull() ? QStringLiteral("") : value);
+        query_.bindValue(names_[next_++], value.isNull() ? QStringLiteral("") : value);
     }
     int count() const { return next_; }
 
 private:
     QSqlQuery& query_;
+    const QStringList& names_;
     int next_ = 0;
 };
 

@@ -132,16 +132,20 @@ public:
           keepNames_(keepNames), units_(units) {}
 
     bool prepare() {
-        nameInsert_ = master_.prepare(QStringLiteral(
-            "INSERT INTO 名称TBL (R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, "
-            "R2_摘要名称1, R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード, "
-            "R2_分類コード) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        conversionInsert_ = master_.prepare(QStringLiteral(
-            "INSERT INTO 変換TBL (R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
-            "R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, R3_分類コード, "
-            "R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, R3_QUELMAR摘要1, "
-            "R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, R3_グループコード) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        nameInsert_ = master_.prepare(
+            QStringLiteral(
+                "INSERT INTO 名称TBL (R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, "
+                "R2_摘要名称1, R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード, "
+                "R2_分類コード) VALUES (") +
+            data::Connection::namedPlaceholders(10) + QLatin1Char(')'));
+        conversionInsert_ = master_.prepare(
+            QStringLiteral(
+                "INSERT INTO 変換TBL (R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
+                "R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, "
+                "R3_分類コード, R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, "
+                "R3_QUELMAR摘要1, R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, "
+                "R3_グループコード) VALUES (") +
+            data::Connection::namedPlaceholders(17) + QLatin1Char(')'));
         if (newMaster_)
             return nameInsert_ && conversionInsert_;
         keySearch_ = master_.prepare(
@@ -194,7 +198,7 @@ private:
     Insert insertName(const RibcRecord& record) {
         const QVariantList values = QVariantList{TrimSpaces(record.fields[1])} + nameTexts(record) +
                                     QVariantList{unclassifiedCode, code_};
-        if (master_.run(*nameInsert_, values))
+        if (master_.runNamed(*nameInsert_, values))
             return Insert::Done;
         return failedOnDuplicateKey(master_) ? Insert::Duplicate : Insert::Failed;
     }
@@ -211,7 +215,7 @@ private:
         values << code_ << TrimSpaces(record.fields[1]) << QString() << row.name1 << row.name2
                << row.specifications[0] << row.specifications[1] << row.specifications[2]
                << row.unit << unclassifiedCode;
-        return master_.run(*conversionInsert_, values);
+        return master_.runNamed(*conversionInsert_, values);
     }
 
     // The first conversion row of the master with the record's keys; nullopt on an error.

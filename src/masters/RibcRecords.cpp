@@ -157,16 +157,20 @@ bool RibcCsvReader::nextValue(QString& value) {
     value.clear();
     if (position_ < text_.size() && text_[position_] == u'"') {
         ++position_;
+        // Runs between quotes are taken whole; a doubled quote stands for one.
         while (position_ < text_.size()) {
-            const QChar c = text_[position_++];
-            if (c != u'"') {
-                value.append(c);
-            } else if (position_ < text_.size() && text_[position_] == u'"') {
-                value.append(c);
-                ++position_;
-            } else {
+            qsizetype quote = text_.indexOf(u'"', position_);
+            if (quote < 0)
+                quote = text_.size();
+            value.append(QStringView(text_).sliced(position_, quote - position_));
+            position_ = quote;
+            if (position_ >= text_.size())
                 break;
-            }
+            ++position_;
+            if (position_ >= text_.size() || text_[position_] != u'"')
+                break;
+            value.append(u'"');
+            ++position_;
         }
         // What follows the closing quote up to the separator is not part of the value.
         while (position_ < text_.size() && text_[position_] != u',' && !atLineEnd())

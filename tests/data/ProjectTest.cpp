@@ -323,3 +323,30 @@ TEST(Project, AscendingToAParentThatIsNotThereFails) {
     EXPECT_FALSE(project.failure().isEmpty());
     EXPECT_TRUE(project.goToTop());
 }
+
+TEST(Project, ReadingOnlySomeColumnsLeavesTheOthersUnreadAndStillNamesAMissingOne) {
+    test::TestServer server;
+    ProjectFixture p;
+    const auto a = p.summary(ProjectFixture::top, 1, "A");
+    p[a].remarksUpper = QStringLiteral("備考");
+    p[a].sheetTitle = QStringLiteral("別紙");
+    p.write();
+    p.execute(QStringLiteral("UPDATE 内訳明細 SET 計算パターン = 'x'"));
+
+    ProjectHandle project;
+    project.readOnlyColumns({QStringLiteral("部位名"), QStringLiteral("備考上")});
+    ASSERT_TRUE(project.openProject(p.database()));
+    ASSERT_TRUE(project.goToTop());
+    EXPECT_EQ(project.row(1).partName, QStringLiteral("A"));
+    EXPECT_EQ(project.row(1).remarksUpper, QStringLiteral("備考"));
+    EXPECT_EQ(project.row(1).sheetTitle, QString());
+    EXPECT_EQ(project.row(1).position(), 1);
+
+    p.execute(QStringLiteral("ALTER TABLE 内訳明細 DROP COLUMN 備考上"));
+    Messages messages;
+    messages.expectReport(QStringLiteral("内訳明細に列「備考上」がありません。"));
+    ASSERT_TRUE(project.openProject(p.database()));
+    EXPECT_FALSE(project.goToTop());
+    EXPECT_EQ(project.failure(), QStringLiteral("内訳明細に列「備考上」がありません。"));
+    messages.check();
+}

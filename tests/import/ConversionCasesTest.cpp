@@ -2,6 +2,7 @@
 #include "ScriptedPrompter.h"
 #include "data/Session.h"
 #include "import/ConvertProject.h"
+#include "import/ImportProject.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,34 @@ QString keyText(const QStringList& row) {
     return row[0] + QLatin1Char(':') + path.join(QLatin1Char('.'));
 }
 
+// 変換ワークTBL as the expected file writes it: key and kind, then the named columns.
+QStringList caseRows(const test::ImportServer& server, const QString& workDatabase,
+                     const QStringList& columns) {
+    QStringList selected{QStringLiteral("階層コード１"), QStringLiteral("データ種別")};
+    for (const char* step : {"第１階層１", "第２階層１", "第３階層１", "第４階層１", "第５階層１",
+                             "第６階層１", "第７階層１", "第８階層１"})
+        selected.insert(selected.size() - 1, QString::fromUtf8(step));
+    selected += columns;
+    QStringList rows;
+    for (const QStringList& row : server.workRows(workDatabase, selected)) {
+        QStringList fields{keyText(row) + QLatin1Char(' ') + row[9]};
+        for (qsizetype i = 10; i < row.size(); ++i)
+            fields.append(QString(row[i]).replace(QLatin1Char(' '), space));
+        rows.append(fields.join(QStringLiteral(" | ")));
+    }
+    return rows;
+}
+
+// Goes on past the check's warnings, as a user who has read the list would.
+class GoOn : public Prompter {
+public:
+    MessageAnswer ask(const Message& message) override {
+        told.append(message.text);
+        return message.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    }
+    QStringList told;
+};
+
 class ConversionCase : public ::testing::TestWithParam<std::string> {};
 
 } // namespace
@@ -143,20 +172,28 @@ TEST_P(ConversionCase, WritesTheExpectedWorkRows) {
                                 chosen, options.quantitySet, options.rounding},
                                prompter, Progress{});
     EXPECT_TRUE(outcome.ok);
-
-    QStringList selected{QStringLiteral("階層コード１"), QStringLiteral("データ種別")};
-    for (const char* step : {"第１階層１", "第２階層１", "第３階層１", "第４階層１", "第５階層１",
-                             "第６階層１", "第７階層１", "第８階層１"})
-        selected.insert(selected.size() - 1, QString::fromUtf8(step));
-    selected += columns;
-    QStringList actual;
-    for (const QStringList& row : server.workRows(work.name, selected)) {
-        QStringList fields{keyText(row) + QLatin1Char(' ') + row[9]};
-        for (qsizetype i = 10; i < row.size(); ++i)
-            fields.append(QString(row[i]).replace(QLatin1Char(' '), space));
-        actual.append(fields.join(QStringLiteral(" | ")));
-    }
+    const QStringList actual = caseRows(server, work.name, columns);
     EXPECT_EQ(actual, expected) << "actual rows:\n" << actual.join(QLatin1Char('\n')).toStdString();
+
+    // The whole import walks the project once for the check and the conversion together; it
+    // writes the same rows.
+    QList<import::MasterChoice> masters;
+    for (const qint16 code : chosen)
+        masters.append({code, true});
+    GoOn goOn;
+    const import::ImportOutcome imported =
+        import::importProject({QStringLiteral("案件"), QStringLiteral("全体"), masters,
+                               options.quantitySet, options.rounding},
+                              goOn, Progress{});
+    if (!imported.check.completed) {
+        // A project the check stops (a row of another kind below three summary levels) is
+        // refused before anything is converted.
+        EXPECT_FALSE(imported.finished);
+        EXPECT_EQ(imported.rowsWritten, 0);
+        return;
+    }
+    ASSERT_TRUE(imported.finished) << goOn.told.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(caseRows(server, imported.workDatabase, columns), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConversionCase, ::testing::ValuesIn(caseNames()),

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -376,6 +377,44 @@ TEST_F(DataEditor, APickedCodeIsSavedAndRegisteredAndAClearedOneIsGone) {
     choose(*editor, 1, QStringLiteral("躯体"));
     EXPECT_EQ(grid(*editor)->text(10, code), QStringLiteral("C9"));
     EXPECT_EQ(grid(*editor)->background(1, code), ui::colorFromBgr(ui::kLightGreenBgr));
+}
+
+TEST_F(DataEditor, TheReferenceWindowsOkPutsItsEntryOnTheActiveLineButNotOnABreakdownParent) {
+    ZelborDataEdit* editor = open();
+    ASSERT_NE(editor, nullptr);
+    choose(*editor, 0, QStringLiteral("建築工事"));
+    choose(*editor, 1, QStringLiteral("躯体"));
+    ui::SpreadGrid& lines = *grid(*editor);
+    trigger(*editor, "mnuNameMaster");
+    ZelborMstViewMei* reference = ZelborMstViewMei::openWindow();
+    ASSERT_NE(reference, nullptr);
+    control<QTabWidget>(*reference, "SSTab1")->setCurrentIndex(ZelborMstViewMei::TextTab);
+    control<QLineEdit>(*reference, "imText1")->setText(QStringLiteral("鉄筋"));
+    control<QPushButton>(*reference, "Command2")->click();
+    clickCell(*control<ui::SpreadGrid>(*reference, "vaSpread4"), 1, 1);
+    const auto ok = [&] { control<QPushButton>(*reference, "Command1(0)")->click(); };
+
+    lines.setActiveCell(11, partName); // the uncoded line's second row
+    ok();
+    EXPECT_EQ(lines.text(10, code), QStringLiteral("C9"));
+    EXPECT_EQ(lines.text(10, ribcName), QStringLiteral("鉄筋"));
+    EXPECT_EQ(lines.text(10, editFlag), QStringLiteral("2"));
+
+    const QStringList parentBefore{lines.text(13, code), lines.text(13, ribcName),
+                                   lines.text(13, editFlag)};
+    lines.setActiveCell(13, name);
+    script_.expect({QStringLiteral("別紙明細があるため、RIBCｺｰﾄﾞをセットできません"),
+                    MessageAnswer::Ok, MessageIcon::Warning, std::nullopt, QStringLiteral("確認")});
+    ok();
+    EXPECT_EQ(
+        (QStringList{lines.text(13, code), lines.text(13, ribcName), lines.text(13, editFlag)}),
+        parentBefore);
+    EXPECT_TRUE(reference->isVisible());
+
+    editor->close();
+    deleteClosedWindows();
+    ASSERT_TRUE(data::OpenWorkConnection(database));
+    EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 4), QStringLiteral("C9"));
 }
 
 TEST_F(DataEditor, OutputsSaveFirstCloseTheReferenceWindowAndGetTheLevelShown) {

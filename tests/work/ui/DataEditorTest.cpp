@@ -594,6 +594,7 @@ TEST_F(DataEditorSuggestions, APopupCandidateIsAppliedAsAPickAndSavedForTheNextO
 
     editor->close();
     deleteClosedWindows();
+    ASSERT_TRUE(data::OpenWorkConnection(database));
     EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 4), QStringLiteral("C7"));
     editor = openOnFrame();
     ASSERT_NE(editor, nullptr);
@@ -644,4 +645,11 @@ TEST_F(DataEditorSuggestions, TheViewsCandidatesApplyOnlyWhatThePersonTicked) {
     // Nothing left to suggest: said, and no list.
     script_.expect(QStringLiteral("ｺｰﾄﾞのない明細に候補はありません。"));
     control<QAction>(*editor, "mnuAllCandidates")->trigger();
+
+    // Closed here: the windows left to the fixture close in no fixed order, and the editor's
+    // save at closing then failed now and then.
+    editor->close();
+    deleteClosedWindows();
+    ASSERT_TRUE(data::OpenWorkConnection(database));
+    EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 4), QStringLiteral("C7"));
 }

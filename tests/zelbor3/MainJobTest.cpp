@@ -11,6 +11,7 @@
 #include "data/samples/SampleProjects.h"
 #include "import/ImportMessages.h"
 #include "import/ui/ZelborConvDataMain.h"
+#include "masters/ui/ZelborMstViewMei.h"
 #include "platform/SettingsStore.h"
 #include "platform/VersionInfo.h"
 #include "shell/Startup.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <array>
 
 using namespace zelbor;
@@ -146,7 +148,8 @@ TEST_F(MainJob, FromTheLoginThroughTheEditorToTheWorkbookAndBackToTheMainMenu) {
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(menu.isVisible());
 
-    // The first level that shows a line without a code, and a code picked for that line.
+    // The first level that shows a line without a code, and a code for that line found by text
+    // in the reference window.
     std::array<QComboBox*, 3> levels{};
     for (int level = 0; level < 3; ++level)
         levels[level] = control<QComboBox>(
@@ -165,13 +168,18 @@ TEST_F(MainJob, FromTheLoginThroughTheEditorToTheWorkbookAndBackToTheMainMenu) {
     const int row = findLine(findLine, 0);
     ASSERT_GT(row, 0);
     grid->setActiveCell(row, 3);
-    editor->applyPickedEntry(
-        work::PickedEntry{{QStringLiteral("取り合い補修"), QString(), QString()},
-                          {QStringLiteral("モルタル"), QString(), QString()},
-                          QStringLiteral("式"),
-                          QStringLiteral("1"),
-                          pickedCode});
+    control<QAction>(*editor, "mnuNameMaster")->trigger();
+    auto* reference = masters::ZelborMstViewMei::openWindow();
+    ASSERT_NE(reference, nullptr);
+    control<QTabWidget>(*reference, "SSTab1")->setCurrentIndex(masters::ZelborMstViewMei::TextTab);
+    control<QLineEdit>(*reference, "imText1")->setText(QStringLiteral("取り合い補修"));
+    control<QPushButton>(*reference, "Command2")->click();
+    auto* variants = control<ui::SpreadGrid>(*reference, "vaSpread4");
+    ASSERT_EQ(variants->text(1, 1), QStringLiteral("モルタル"));
+    test::clickCell(*variants, 1, 1);
+    control<QPushButton>(*reference, "Command1(0)")->click();
     EXPECT_EQ(grid->text(row, 10), pickedCode);
+    EXPECT_EQ(grid->text(row, 6), QStringLiteral("取り合い補修"));
     choose(*levels[0], levels[0]->currentIndex()); // another level: the pick is saved on the way
     EXPECT_EQ(grid->rowCount(), 0);
 

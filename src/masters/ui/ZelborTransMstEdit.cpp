@@ -114,10 +114,13 @@ void ZelborTransMstEdit::buildGrid() {
     setDefaultColumnWidths();
     sheet_ = std::make_unique<ConversionGridSheet>(*vaSpread1_);
 
+    // An untitled cell stands over the record numbers, so the titles start where their columns do.
     vaSpread2_ = new ui::HeaderBand(
-        *vaSpread1_, {{QStringLiteral("QUELMAR"), {partName, name, specification, unit}},
+        *vaSpread1_, {{QString(), {number}},
+                      {QStringLiteral("QUELMAR"), {partName, name, specification, unit}},
                       {QStringLiteral("RIBC"), {ribcName, ribcSpecification, ribcUnit, code}}});
     vaSpread2_->setObjectName(QStringLiteral("vaSpread2"));
+    vaSpread2_->setRowHeadersVisible(false); // as the grid below it
 
     pBar1_ = new QProgressBar;
     pBar1_->setObjectName(QStringLiteral("PBar1"));

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,6 +99,17 @@ TEST_F(ConversionEditor, AClassificationHeldByAnotherUserLeavesTheGridOnTheOneSh
     ASSERT_EQ(editor->loadedClassification(), 1);
     EXPECT_EQ(grid().rowCount(), 6);
     EXPECT_EQ(locks(), Locks({{1, master, 71}}));
+    // The band's titles start and end where their grid columns do, on the screen.
+    const auto edge = [this](const ui::SpreadGrid& view, int column) {
+        const QHeaderView* header = view.view()->horizontalHeader();
+        const int right =
+            header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1);
+        return view.view()->viewport()->mapTo(editor, QPoint(right, 0)).x();
+    };
+    const auto& band = *control<ui::SpreadGrid>(*editor, "vaSpread2");
+    EXPECT_EQ(edge(band, 1), edge(grid(), number));
+    EXPECT_EQ(edge(band, 2), edge(grid(), unit));
+    EXPECT_EQ(edge(band, 3), edge(grid(), code));
 
     typeInto(1, name, QStringLiteral("生"));
     EXPECT_EQ(flag(1), QStringLiteral("2"));

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -378,6 +379,44 @@ TEST_F(DataEditor, APickedCodeIsSavedAndRegisteredAndAClearedOneIsGone) {
     EXPECT_EQ(grid(*editor)->background(1, code), ui::colorFromBgr(ui::kLightGreenBgr));
 }
 
+TEST_F(DataEditor, TheReferenceWindowsOkPutsItsEntryOnTheActiveLineButNotOnABreakdownParent) {
+    ZelborDataEdit* editor = open();
+    ASSERT_NE(editor, nullptr);
+    choose(*editor, 0, QStringLiteral("建築工事"));
+    choose(*editor, 1, QStringLiteral("躯体"));
+    ui::SpreadGrid& lines = *grid(*editor);
+    trigger(*editor, "mnuNameMaster");
+    ZelborMstViewMei* reference = ZelborMstViewMei::openWindow();
+    ASSERT_NE(reference, nullptr);
+    control<QTabWidget>(*reference, "SSTab1")->setCurrentIndex(ZelborMstViewMei::TextTab);
+    control<QLineEdit>(*reference, "imText1")->setText(QStringLiteral("鉄筋"));
+    control<QPushButton>(*reference, "Command2")->click();
+    clickCell(*control<ui::SpreadGrid>(*reference, "vaSpread4"), 1, 1);
+    const auto ok = [&] { control<QPushButton>(*reference, "Command1(0)")->click(); };
+
+    lines.setActiveCell(11, partName); // the uncoded line's second row
+    ok();
+    EXPECT_EQ(lines.text(10, code), QStringLiteral("C9"));
+    EXPECT_EQ(lines.text(10, ribcName), QStringLiteral("鉄筋"));
+    EXPECT_EQ(lines.text(10, editFlag), QStringLiteral("2"));
+
+    const QStringList parentBefore{lines.text(13, code), lines.text(13, ribcName),
+                                   lines.text(13, editFlag)};
+    lines.setActiveCell(13, name);
+    script_.expect({QStringLiteral("別紙明細があるため、RIBCｺｰﾄﾞをセットできません"),
+                    MessageAnswer::Ok, MessageIcon::Warning, std::nullopt, QStringLiteral("確認")});
+    ok();
+    EXPECT_EQ(
+        (QStringList{lines.text(13, code), lines.text(13, ribcName), lines.text(13, editFlag)}),
+        parentBefore);
+    EXPECT_TRUE(reference->isVisible());
+
+    editor->close();
+    deleteClosedWindows();
+    ASSERT_TRUE(data::OpenWorkConnection(database));
+    EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 4), QStringLiteral("C9"));
+}
+
 TEST_F(DataEditor, OutputsSaveFirstCloseTheReferenceWindowAndGetTheLevelShown) {
     QFile::copy(fixturePath(QStringLiteral("内訳書交換書式.xls")),
                 onDriveC(QStringLiteral("ZTK3/UN/SYSTEM/内訳書交換書式.xls")));
@@ -555,6 +594,7 @@ TEST_F(DataEditorSuggestions, APopupCandidateIsAppliedAsAPickAndSavedForTheNextO
 
     editor->close();
     deleteClosedWindows();
+    ASSERT_TRUE(data::OpenWorkConnection(database));
     EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 4), QStringLiteral("C7"));
     editor = openOnFrame();
     ASSERT_NE(editor, nullptr);
@@ -605,4 +645,11 @@ TEST_F(DataEditorSuggestions, TheViewsCandidatesApplyOnlyWhatThePersonTicked) {
     // Nothing left to suggest: said, and no list.
     script_.expect(QStringLiteral("ｺｰﾄﾞのない明細に候補はありません。"));
     control<QAction>(*editor, "mnuAllCandidates")->trigger();
+
+    // Closed here: the windows left to the fixture close in no fixed order, and the editor's
+    // save at closing then failed now and then.
+    editor->close();
+    deleteClosedWindows();
+    ASSERT_TRUE(data::OpenWorkConnection(database));
+    EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 4), QStringLiteral("C7"));
 }

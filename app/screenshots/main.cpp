@@ -28,11 +28,13 @@
 #include "ui/Screenshot.h"
 #include "ui/SpreadGrid.h"
 #include "work/WorkGrid.h"
+#include "work/WorkSuggestions.h"
 #include "work/ui/ZelborDataConv.h"
 #include "work/ui/ZelborDataDelete.h"
 #include "work/ui/ZelborDataEdit.h"
 #include "work/ui/ZelborDataListCSV.h"
 #include "work/ui/ZelborDataSelect.h"
+#include "work/ui/dlgSuggestions.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -254,6 +256,11 @@ void shootWorkDataEditor(Shooter& shooter) {
         const masters::ConversionGridSheet lines(*grid);
         work::ZelborDataListCSV list(database, work::shownLevel(lines), editor);
         shooter.save(list, QStringLiteral("ZelborDataListCSV"));
+        if (const auto masters = work::prepareSuggestions()) {
+            work::dlgSuggestions suggestions(work::suggestForSheet(lines, *masters, 5), editor);
+            suggestions.tickFrom(0.8);
+            shooter.save(suggestions, QStringLiteral("dlgSuggestions"));
+        }
     }
     emit grid->clicked(parent, work::workcolumn::icon);
     grid->setActiveCell(1, work::workcolumn::name);

@@ -18,13 +18,16 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 
 using namespace zelbor;
 
 namespace {
 
-constexpr int recordCount = 100000;
+constexpr int defaultRecordCount = 100000;
+constexpr int rounds = 3;
 constexpr double target = 2.0;
+int recordCount = defaultRecordCount;
 
 const QStringList details = {
     QStringLiteral("普通ｺﾝｸﾘｰﾄ"), QStringLiteral("鉄筋"),           QStringLiteral("型枠"),
@@ -90,10 +93,11 @@ struct Table {
 };
 
 // The rows the import wrote, to be inserted again as they are.
-Table rowsOf(const QString& table, const QString& masterColumn) {
+Table rowsOf(const QString& table, const QString& masterColumn, qint16 master) {
     auto query = data::masterConnection().select(QStringLiteral("SELECT * FROM ") + table +
-                                                 QStringLiteral(" WHERE ") + masterColumn +
-                                                 QStringLiteral(" = 1"));
+                                                     QStringLiteral(" WHERE ") + masterColumn +
+                                                     QStringLiteral(" = ?"),
+                                                 {master});
     Table result;
     if (!query)
         return result;
@@ -127,6 +131,8 @@ std::optional<double> plainInserts(const QString& file, const QList<Table>& tabl
             QSqlQuery pragma(db);
             pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            pragma.exec(QStringLiteral("PRAGMA cache_size = -") +
+                        QString::number(data::LargePageCache::kibibytes));
             QElapsedTimer timer;
             timer.start();
             bool ok = db.transaction();
@@ -149,11 +155,23 @@ std::optional<double> plainInserts(const QString& file, const QList<Table>& tabl
     return elapsed;
 }
 
+// Every row of the master goes, so each round imports into the same empty tables.
+bool removeMaster(qint16 code) {
+    data::Connection& master = data::masterConnection();
+    return master.execute(QStringLiteral("DELETE FROM 変換TBL WHERE R3_分類コード = ?"), {code}) &&
+           master.execute(QStringLiteral("DELETE FROM 名称TBL WHERE R2_分類コード = ?"), {code}) &&
+           master.execute(QStringLiteral("DELETE FROM 分類TBL WHERE R4_コード = ?"), {code});
+}
+
 } // namespace
 
+// bench_masters_import [RECORDS]: the import and the plain inserts run in turns, the best of
+// each compared.
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
+    if (argc > 1)
+        recordCount = std::max(1, QByteArray(argv[1]).toInt());
     QTemporaryDir home;
     if (!home.isValid() || !setUpServer(home.path()))
         return 1;
@@ -170,33 +188,47 @@ int main(int argc, char** argv) {
             return MessageAnswer::Ok;
         }
     } prompter;
-    QElapsedTimer timer;
-    timer.start();
-    const masters::RibcImportResult result = masters::ImportRibcFile(
-        masters::RibcImportRequest::intoNewMaster(csv, QStringLiteral("ベンチ")), prompter);
-    const double ours = seconds(timer);
-    if (result.outcome != masters::RibcImportOutcome::Completed || result.records != recordCount)
-        return 1;
+    double ours = 0;
+    double reference = 0;
+    QList<Table> tables;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const masters::RibcImportResult result = masters::ImportRibcFile(
+            masters::RibcImportRequest::intoNewMaster(csv, QStringLiteral("ベンチ")), prompter);
+        const double elapsed = seconds(timer);
+        if (result.outcome != masters::RibcImportOutcome::Completed ||
+            result.records != recordCount)
+            return 1;
+        ours = round == 0 ? elapsed : std::min(ours, elapsed);
+        if (round == 0)
+            tables = {rowsOf(QStringLiteral("名称TBL"), QStringLiteral("R2_分類コード"),
+                             result.masterCode),
+                      rowsOf(QStringLiteral("変換TBL"), QStringLiteral("R3_分類コード"),
+                             result.masterCode)};
+        if (!removeMaster(result.masterCode))
+            return 1;
 
-    const QList<Table> tables{rowsOf(QStringLiteral("名称TBL"), QStringLiteral("R2_分類コード")),
-                              rowsOf(QStringLiteral("変換TBL"), QStringLiteral("R3_分類コード"))};
-    const QString copy = home.path() + QStringLiteral("/reference.MDF");
-    if (tables[0].rows.size() != recordCount || tables[1].rows.size() != recordCount ||
-        !data::createDatabaseFile(copy, data::DatabaseKind::ConversionMaster))
-        return 1;
-    const auto reference = plainInserts(copy, tables);
-    if (!reference)
-        return 1;
-    out << QStringLiteral("RIBC code table import: %1 records (CSV, new name master)\n")
+        const QString copy = home.path() + QStringLiteral("/reference%1.MDF").arg(round);
+        if (tables[0].rows.size() != recordCount || tables[1].rows.size() != recordCount ||
+            !data::createDatabaseFile(copy, data::DatabaseKind::ConversionMaster))
+            return 1;
+        const auto inserts = plainInserts(copy, tables);
+        if (!inserts)
+            return 1;
+        reference = round == 0 ? *inserts : std::min(reference, *inserts);
+    }
+    out << QStringLiteral("RIBC code table import: %1 records (CSV, new name master), best of %2\n")
                .arg(recordCount)
+               .arg(rounds)
         << QStringLiteral("  ours:           %1 s, %2 records/s\n")
                .arg(ours, 0, 'f', 2)
                .arg(qRound(recordCount / ours))
         << QStringLiteral("  plain inserts:  %1 s (%2 rows, one transaction)\n")
-               .arg(*reference, 0, 'f', 2)
+               .arg(reference, 0, 'f', 2)
                .arg(2 * recordCount)
         << QStringLiteral("  ratio ours / plain inserts: %1 (target at most %2)\n")
-               .arg(ours / *reference, 0, 'f', 2)
+               .arg(ours / reference, 0, 'f', 2)
                .arg(target, 0, 'f', 1);
     out.flush();
     data::CloseMasterConnections();

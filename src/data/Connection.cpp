@@ -268,4 +268,16 @@ void Connection::killSessions(const QString& serverRoot, const QString& database
     }
 }
 
+LargePageCache::LargePageCache(Connection& connection)
+    : connection_(connection), previous_(connection.scalar(QStringLiteral("PRAGMA cache_size"))) {
+    if (previous_)
+        connection_.execute(QStringLiteral("PRAGMA cache_size = -") + QString::number(kibibytes));
+}
+
+LargePageCache::~LargePageCache() {
+    if (previous_)
+        connection_.execute(QStringLiteral("PRAGMA cache_size = ") +
+                            QString::number(previous_->toLongLong()));
+}
+
 } // namespace zelbor::data

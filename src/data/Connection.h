@@ -77,4 +77,21 @@ private:
     bool killed_ = false;
 };
 
+// A larger page cache for the connection while this lives, for writing many rows into several
+// indexes at once: with the default cache the indexes' pages no longer fit, and every miss reads
+// a page again. The previous size comes back at the end.
+class LargePageCache {
+public:
+    static constexpr int kibibytes = 16 * 1024;
+
+    explicit LargePageCache(Connection& connection);
+    ~LargePageCache();
+    LargePageCache(const LargePageCache&) = delete;
+    LargePageCache& operator=(const LargePageCache&) = delete;
+
+private:
+    Connection& connection_;
+    std::optional<QVariant> previous_;
+};
+
 } // namespace zelbor::data

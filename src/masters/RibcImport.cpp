@@ -344,7 +344,12 @@ RibcImportResult importRecords(const RibcImportRequest& request, qint16 code, Pr
         prompter.inform(databaseFailure().message, MessageIcon::Error);
         return result;
     }
-    if (const auto failure = writeRecords(*file.source, *writer, progress, result.records)) {
+    std::optional<Failure> failure;
+    {
+        const data::LargePageCache cache(master);
+        failure = writeRecords(*file.source, *writer, progress, result.records);
+    }
+    if (failure) {
         if (newMaster && result.records == 0)
             removeEmptyMaster(code);
         prompter.inform(failure->message, failure->icon);

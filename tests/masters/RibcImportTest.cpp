@@ -57,6 +57,10 @@ TEST_F(RibcImport, CsvFixtureMakesNewMastersNumberedFromOne) {
     };
     test::ScriptedPrompter quiet;
     const QString path = test::fixturePath(QStringLiteral("ribc-codes-small.csv"));
+    const auto pageCache = [] {
+        return data::masterConnection().scalar(QStringLiteral("PRAGMA cache_size"));
+    };
+    const auto cacheBefore = pageCache();
     const RibcImportResult first = ImportRibcFile(
         RibcImportRequest::intoNewMaster(path, QStringLiteral(" 標準 ")), quiet, progress);
     EXPECT_EQ(first.outcome, RibcImportOutcome::Completed);
@@ -68,6 +72,9 @@ TEST_F(RibcImport, CsvFixtureMakesNewMastersNumberedFromOne) {
     EXPECT_EQ(rows(QStringLiteral("SELECT R4_コード, R4_名称, R4_出力順 FROM 分類TBL ORDER BY 1")),
               QStringList({QStringLiteral("1| 標準 |1"), QStringLiteral("2|標準2|2")}));
     EXPECT_FALSE(holdsFillingLock());
+    // The larger page cache of the writing is given back.
+    ASSERT_TRUE(cacheBefore);
+    EXPECT_EQ(pageCache(), cacheBefore);
 
     // The repeated code keeps the names of its first record; both records map texts to it.
     EXPECT_EQ(count(QStringLiteral("名称TBL"), QStringLiteral("R2_分類コード = 1")), 32);

@@ -27,6 +27,7 @@
 #include "ui/Messages.h"
 #include "ui/Screenshot.h"
 #include "ui/SpreadGrid.h"
+#include "work/PlainSheet.h"
 #include "work/WorkGrid.h"
 #include "work/WorkSuggestions.h"
 #include "work/ui/ZelborDataConv.h"
@@ -226,6 +227,24 @@ bool chooseTellingLevel(work::ZelborDataEdit& editor, const ui::SpreadGrid& grid
 
 // The editor on the typical project's work database, its breakdown view and its two outputs.
 // Nothing is changed, so closing saves nothing.
+// The candidates of the first view of the work database that has uncoded lines with some.
+void shootSuggestions(Shooter& shooter, QWidget& editor) {
+    const auto masters = work::prepareSuggestions();
+    if (!masters) {
+        shooter.failed = true;
+        return;
+    }
+    work::PlainSheet sheet(work::workcolumn::count);
+    QList<work::LineCandidates> lines;
+    work::forEachView(sheet, [&](work::RecordSheet& view) {
+        lines = work::suggestForSheet(view, *masters, 5);
+        return lines.isEmpty();
+    });
+    work::dlgSuggestions suggestions(lines, &editor);
+    suggestions.tickFrom(0.8);
+    shooter.save(suggestions, QStringLiteral("dlgSuggestions"));
+}
+
 void shootWorkDataEditor(Shooter& shooter) {
     const QString database = data::names::programPrefix + QStringLiteral("青葉台事務所ビル");
     if (!data::TakeLock(database, data::lockstatus::importing, QString())) {
@@ -256,11 +275,7 @@ void shootWorkDataEditor(Shooter& shooter) {
         const masters::ConversionGridSheet lines(*grid);
         work::ZelborDataListCSV list(database, work::shownLevel(lines), editor);
         shooter.save(list, QStringLiteral("ZelborDataListCSV"));
-        if (const auto masters = work::prepareSuggestions()) {
-            work::dlgSuggestions suggestions(work::suggestForSheet(lines, *masters, 5), editor);
-            suggestions.tickFrom(0.8);
-            shooter.save(suggestions, QStringLiteral("dlgSuggestions"));
-        }
+        shootSuggestions(shooter, *editor);
     }
     emit grid->clicked(parent, work::workcolumn::icon);
     grid->setActiveCell(1, work::workcolumn::name);

@@ -66,14 +66,17 @@ PickedEntry pickedEntry(const suggest::Entry& entry) {
     return picked;
 }
 
-QString describeEntry(const suggest::Entry& entry) {
-    QString description = entry.code + QStringLiteral("  ") + joinedLines(entry.names);
+QString ribcTexts(const suggest::Entry& entry) {
     const QString specifications = joinedLines(entry.specs);
-    if (!specifications.isEmpty())
-        description += QStringLiteral(" ／ ") + specifications;
+    const QString names = joinedLines(entry.names);
+    return specifications.isEmpty() ? names : names + QStringLiteral(" ／ ") + specifications;
+}
+
+QString describeEntry(const suggest::Entry& entry) {
+    QString description = ribcTexts(entry);
     if (!text::isBlank(entry.unit))
         description += QStringLiteral("  [%1]").arg(entry.unit.trimmed());
-    return description;
+    return description + QStringLiteral("  ") + entry.code;
 }
 
 QString describeCandidate(const suggest::RankedEntry& candidate) {

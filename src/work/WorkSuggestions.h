@@ -34,7 +34,9 @@ std::optional<LineToSuggest> uncodedLineAt(const RecordSheet& sheet, int row);
 // The ranked entry in the form the reference window hands over.
 PickedEntry pickedEntry(const suggest::Entry& entry);
 
-// An entry as one line of text: code, RIBC names and specifications, unit.
+// The entry's RIBC names and specifications on one line.
+QString ribcTexts(const suggest::Entry& entry);
+// An entry as one line of text: RIBC names and specifications, unit, code.
 QString describeEntry(const suggest::Entry& entry);
 // The same after the candidate's score.
 QString describeCandidate(const suggest::RankedEntry& candidate);

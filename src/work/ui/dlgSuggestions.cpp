@@ -20,6 +20,8 @@ constexpr int lineColumn = 2;
 constexpr int unitColumn = 3;
 constexpr int scoreColumn = 4;
 constexpr int candidateColumn = 5;
+constexpr int candidateUnitColumn = 6;
+constexpr int codeColumn = 7;
 
 QString joined(const QStringList& lines) {
     QStringList kept;
@@ -56,10 +58,12 @@ dlgSuggestions::dlgSuggestions(QList<LineCandidates> lines, QWidget* parent)
         QString header;
         double width;
     } columns[] = {{QStringLiteral("適用"), 4},
-                   {QStringLiteral("QUELMAR 名称／摘要"), 38},
+                   {QStringLiteral("QUELMAR 名称／摘要"), 34},
                    {QStringLiteral("単位"), 5},
                    {QStringLiteral("ｽｺｱ"), 6},
-                   {QStringLiteral("RIBC 候補（右ｸﾘｯｸで他の候補）"), 60}};
+                   {QStringLiteral("RIBC 候補（右ｸﾘｯｸで他の候補）"), 40},
+                   {QStringLiteral("単位"), 5},
+                   {QStringLiteral("ｺｰﾄﾞ"), 30}};
     vaSpread1_->setColumnCount(int(std::size(columns)));
     for (int column = 1; column <= int(std::size(columns)); ++column) {
         vaSpread1_->setColumnHeader(column, columns[column - 1].header);
@@ -103,7 +107,7 @@ dlgSuggestions::dlgSuggestions(QList<LineCandidates> lines, QWidget* parent)
     layout->addWidget(vaSpread1_, 1);
     layout->addLayout(scoreRow);
     fill();
-    resize(1000, 520);
+    resize(1180, 520);
 }
 
 void dlgSuggestions::fill() {
@@ -116,14 +120,16 @@ void dlgSuggestions::fill() {
         vaSpread1_->setText(row, unitColumn, lines_[line].line.texts.unit.trimmed());
         showCandidate(line);
     }
-    vaSpread1_->setLocked(ui::CellBlock::columns(lineColumn, candidateColumn), true);
+    vaSpread1_->setLocked(ui::CellBlock::columns(lineColumn, codeColumn), true);
     vaSpread1_->setRedraw(true);
 }
 
 void dlgSuggestions::showCandidate(int line) {
     const suggest::RankedEntry& candidate = lines_[line].ranked[chosenRanks_[line]];
     vaSpread1_->setText(line + 1, scoreColumn, QString::number(candidate.score, 'f', 3));
-    vaSpread1_->setText(line + 1, candidateColumn, describeEntry(candidate.entry));
+    vaSpread1_->setText(line + 1, candidateColumn, ribcTexts(candidate.entry));
+    vaSpread1_->setText(line + 1, candidateUnitColumn, candidate.entry.unit.trimmed());
+    vaSpread1_->setText(line + 1, codeColumn, candidate.entry.code);
 }
 
 void dlgSuggestions::chooseCandidate(int line, int rank) {

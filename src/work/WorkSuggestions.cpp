@@ -30,12 +30,16 @@ LineToSuggest lineAt(const RecordSheet& sheet, int firstRow) {
     return {firstRow, levelKeyText(recordKey(sheet, firstRow)), lineTexts(sheet, firstRow)};
 }
 
-QString joinedLines(const std::array<QString, 3>& lines) {
+template <typename Lines> QString joinedLines(const Lines& lines) {
     QStringList kept;
     for (const QString& line : lines)
         if (!text::isBlank(line))
             kept.append(line.trimmed());
     return kept.join(u' ');
+}
+
+QString namesAndSpecifications(const QString& names, const QString& specifications) {
+    return specifications.isEmpty() ? names : names + QStringLiteral(" ／ ") + specifications;
 }
 
 } // namespace
@@ -66,10 +70,13 @@ PickedEntry pickedEntry(const suggest::Entry& entry) {
     return picked;
 }
 
+QString quelmarTexts(const LineToSuggest& line) {
+    return namesAndSpecifications(joinedLines(line.texts.nameLines),
+                                  joinedLines(line.texts.specLines));
+}
+
 QString ribcTexts(const suggest::Entry& entry) {
-    const QString specifications = joinedLines(entry.specs);
-    const QString names = joinedLines(entry.names);
-    return specifications.isEmpty() ? names : names + QStringLiteral(" ／ ") + specifications;
+    return namesAndSpecifications(joinedLines(entry.names), joinedLines(entry.specs));
 }
 
 QString describeEntry(const suggest::Entry& entry) {

@@ -34,6 +34,8 @@ std::optional<LineToSuggest> uncodedLineAt(const RecordSheet& sheet, int row);
 // The ranked entry in the form the reference window hands over.
 PickedEntry pickedEntry(const suggest::Entry& entry);
 
+// The line's QUELMAR names and specifications on one line.
+QString quelmarTexts(const LineToSuggest& line);
 // The entry's RIBC names and specifications on one line.
 QString ribcTexts(const suggest::Entry& entry);
 // An entry as one line of text: RIBC names and specifications, unit, code.

@@ -1,6 +1,5 @@
 #include "work/ui/dlgSuggestions.h"
 
-#include "text/TextUtil.h"
 #include "ui/SpreadGrid.h"
 
 #include <QCursor>
@@ -22,20 +21,6 @@ constexpr int scoreColumn = 4;
 constexpr int candidateColumn = 5;
 constexpr int candidateUnitColumn = 6;
 constexpr int codeColumn = 7;
-
-QString joined(const QStringList& lines) {
-    QStringList kept;
-    for (const QString& line : lines)
-        if (!text::isBlank(line))
-            kept.append(line.trimmed());
-    return kept.join(u' ');
-}
-
-QString lineDescription(const LineToSuggest& line) {
-    const QString specifications = joined(line.texts.specLines);
-    const QString names = joined(line.texts.nameLines);
-    return specifications.isEmpty() ? names : names + QStringLiteral(" ／ ") + specifications;
-}
 
 QPushButton* button(const char* name, const QString& caption) {
     auto* pushButton = new QPushButton(caption);
@@ -116,7 +101,7 @@ void dlgSuggestions::fill() {
     for (int line = 0; line < lines_.size(); ++line) {
         const int row = line + 1;
         vaSpread1_->setChecked(row, tickColumn, false);
-        vaSpread1_->setText(row, lineColumn, lineDescription(lines_[line].line));
+        vaSpread1_->setText(row, lineColumn, quelmarTexts(lines_[line].line));
         vaSpread1_->setText(row, unitColumn, lines_[line].line.texts.unit.trimmed());
         showCandidate(line);
     }

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace zelbor;
 using namespace zelbor::test;
@@ -601,6 +602,31 @@ TEST_F(DataEditorSuggestions, APopupCandidateIsAppliedAsAPickAndSavedForTheNextO
     EXPECT_EQ(grid(*editor)->text(10, code), QStringLiteral("C7"));
     // Once coded, the line is offered nothing more.
     EXPECT_FALSE(candidates(*editor, 10).first()->isEnabled());
+}
+
+TEST_F(DataEditorSuggestions, CtrlSpaceOffersTheActiveLinesCandidatesAtItsCell) {
+    ZelborDataEdit* editor = openOnFrame();
+    ASSERT_NE(editor, nullptr);
+    grid(*editor)->setActiveCell(10, name);
+    QStringList shown;
+    QTimer::singleShot(0, qApp, [&shown] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            shown.append(action->text());
+        menu->actions().first()->trigger();
+        menu->close();
+    });
+    QTest::keyClick(grid(*editor)->view(), Qt::Key_Space, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_FALSE(shown.isEmpty()) << "no candidate menu";
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("C7")));
+    EXPECT_EQ(grid(*editor)->text(10, code), QStringLiteral("C7"));
+    editor->close();
+    deleteClosedWindows();
+    ASSERT_TRUE(data::OpenWorkConnection(database));
+    EXPECT_EQ(stored(QStringLiteral("RIBCコード"), 4), QStringLiteral("C7"));
 }
 
 TEST_F(DataEditorSuggestions, TheViewsCandidatesApplyOnlyWhatThePersonTicked) {

@@ -20,6 +20,7 @@ HeaderBand::HeaderBand(SpreadGrid& grid, QList<Title> titles, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(view()->horizontalHeader()->sizeHint().height() + 2 * view()->frameWidth());
 
+    follow();
     connect(&grid_, &SpreadGrid::columnWidthChanged, this, &HeaderBand::follow);
     connect(&grid_, &SpreadGrid::scrolled, this, &HeaderBand::follow);
 }
@@ -35,6 +36,8 @@ int HeaderBand::shownWidth(const SpreadGrid& grid, int column) {
 }
 
 void HeaderBand::follow() {
+    // A row header shows over the grid's row header, or none pushes the titles out of line.
+    setRowHeadersVisible(!grid_.view()->verticalHeader()->isHidden());
     for (int column = 1; column <= columnCount(); ++column) {
         int width = 0;
         for (const int gridColumn : titles_[column - 1].gridColumns)

@@ -5,9 +5,9 @@
 namespace zelbor::ui {
 
 // A title strip directly above a grid: a grid of column headers and no rows whose columns each
-// stand over a group of the grid's columns and take the width those show. It follows the grid
-// when a column's width changes or the grid scrolls sideways; a window calls follow() after it
-// sets widths or lays itself out.
+// stand over a group of the grid's columns and take the width those show, with a row header
+// where the grid has one. It follows the grid when a column's width changes or the grid scrolls
+// sideways; a window calls follow() after it sets widths or lays itself out.
 class HeaderBand : public SpreadGrid {
     Q_OBJECT
 public:

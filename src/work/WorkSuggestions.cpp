@@ -79,16 +79,13 @@ QString ribcTexts(const suggest::Entry& entry) {
     return namesAndSpecifications(joinedLines(entry.names), joinedLines(entry.specs));
 }
 
-QString describeEntry(const suggest::Entry& entry) {
-    QString description = ribcTexts(entry);
+QString describeCandidate(const suggest::RankedEntry& candidate) {
+    const suggest::Entry& entry = candidate.entry;
+    QString description =
+        QString::number(candidate.score, 'f', 3) + QStringLiteral("  ") + ribcTexts(entry);
     if (!text::isBlank(entry.unit))
         description += QStringLiteral("  [%1]").arg(entry.unit.trimmed());
     return description + QStringLiteral("  ") + entry.code;
-}
-
-QString describeCandidate(const suggest::RankedEntry& candidate) {
-    return QString::number(candidate.score, 'f', 3) + QStringLiteral("  ") +
-           describeEntry(candidate.entry);
 }
 
 QList<LineCandidates> suggestForSheet(const RecordSheet& sheet,

@@ -38,9 +38,7 @@ PickedEntry pickedEntry(const suggest::Entry& entry);
 QString quelmarTexts(const LineToSuggest& line);
 // The entry's RIBC names and specifications on one line.
 QString ribcTexts(const suggest::Entry& entry);
-// An entry as one line of text: RIBC names and specifications, unit, code.
-QString describeEntry(const suggest::Entry& entry);
-// The same after the candidate's score.
+// A candidate as one line of text: score, RIBC names and specifications, unit, code.
 QString describeCandidate(const suggest::RankedEntry& candidate);
 
 struct LineCandidates {

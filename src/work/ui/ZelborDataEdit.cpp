@@ -196,7 +196,6 @@ void ZelborDataEdit::buildGrid() {
         *vaSpread1_, {{QStringLiteral("QUELMAR"), {icon, partName, name, specification, unit}},
                       {QStringLiteral("RIBC"), {ribcName, ribcSpecification, ribcUnit, code}}});
     vaSpread2_->setObjectName(QStringLiteral("vaSpread2"));
-    vaSpread2_->setRowHeadersVisible(false); // as the grid below it
 
     pBar1_ = new QProgressBar;
     pBar1_->setObjectName(QStringLiteral("PBar1"));

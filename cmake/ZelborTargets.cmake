@@ -19,9 +19,11 @@ function(zelbor_library name)
     target_link_libraries(${name} PUBLIC zelbor_options ${ARG_DEPENDS})
 endfunction()
 
-# zelbor_test(NAME LABEL unit|gui SOURCES ... DEPENDS ...): one GoogleTest executable under CTest.
+# zelbor_test(NAME LABEL unit|gui [BOTH_SERVERS] SOURCES ... DEPENDS ...): one GoogleTest
+# executable under CTest. BOTH_SERVERS runs its tests a second time, prefixed "pg.", on a
+# PostgreSQL server (the cluster ./run test starts).
 function(zelbor_test name)
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "BOTH_SERVERS" "LABEL" "SOURCES;DEPENDS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_LABEL STREQUAL "gui")
         target_link_libraries(${name} PRIVATE zelbor_test_main_gui)
@@ -33,4 +35,12 @@ function(zelbor_test name)
         PROPERTIES LABELS ${ARG_LABEL}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
         DISCOVERY_TIMEOUT 60)
+    if(ARG_BOTH_SERVERS)
+        gtest_discover_tests(${name}
+            TEST_PREFIX "pg."
+            EXTRA_ARGS --server=postgres
+            PROPERTIES LABELS "${ARG_LABEL};postgres"
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()

@@ -42,17 +42,15 @@ bool Connection::open(const QString& serverName, const QString& database) {
         errors_.append(error);
         return false;
     }
+    if (server_->isPostgres())
+        return openOnPostgres(serverName, database);
     QString file;
     if (database.compare(catalogName, Qt::CaseInsensitive) == 0) {
         file = server_->catalogFile();
     } else {
         const auto files = server_->databaseFiles(database);
         if (!files || !QFileInfo(files->data).isFile()) {
-            errors_.append(dberror::make(dberror::providerError, dberror::cannotOpenDatabase,
-                                         QStringLiteral("42000"),
-                                         QStringLiteral("ログインで要求されたデータベース \"") +
-                                             database + QStringLiteral("\" を開けません。")));
-            server_.reset();
+            refuseDatabase(database);
             return false;
         }
         file = files->data;
@@ -74,6 +72,40 @@ bool Connection::open(const QString& serverName, const QString& database) {
     database_ = database;
     sessions_.append(server_->registerSession(database));
     return true;
+}
+
+void Connection::refuseDatabase(const QString& database) {
+    errors_.append(dberror::make(dberror::providerError, dberror::cannotOpenDatabase,
+                                 QStringLiteral("42000"),
+                                 QStringLiteral("ログインで要求されたデータベース \"") + database +
+                                     QStringLiteral("\" を開けません。")));
+    server_.reset();
+}
+
+bool Connection::openOnPostgres(const QString& serverName, const QString& database) {
+    const bool isCatalog = database.compare(catalogName, Qt::CaseInsensitive) == 0;
+    if (!isCatalog && !server_->databaseExists(database)) {
+        refuseDatabase(database);
+        return false;
+    }
+    connectionName_ = QStringLiteral("ztk-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString error;
+    if (!postgres::open(connectionName_, server_->name(), *server_->postgresAddress(),
+                        isCatalog ? catalogName : schemaName(database), &error)) {
+        connectionName_.clear();
+        errors_.append(dberror::make(dberror::providerError, dberror::cannotOpenDatabase,
+                                     QStringLiteral("08004"), error));
+        server_.reset();
+        return false;
+    }
+    serverName_ = serverName;
+    database_ = database;
+    sessions_.append(server_->registerSession(database, handle()));
+    return true;
+}
+
+bool Connection::isPostgres() const {
+    return server_ && server_->isPostgres();
 }
 
 void Connection::close() {
@@ -119,12 +151,26 @@ void Connection::recordSqlError(const QSqlError& error) {
 }
 
 bool Connection::execute(const QString& sql, const QVariantList& values) {
+    if (values.isEmpty() && isPostgres())
+        return executeDirectly(sql);
     auto query = prepare(sql);
     if (!query)
         return false;
     for (const QVariant& value : values)
         query->addBindValue(bindable(value));
     return run(*query);
+}
+
+// PostgreSQL prepares only queries and data changes; definitions and settings run as they are.
+bool Connection::executeDirectly(const QString& sql) {
+    if (!usable())
+        return false;
+    QSqlQuery query(handle());
+    if (!query.exec(sql)) {
+        recordSqlError(query.lastError());
+        return false;
+    }
+    return true;
 }
 
 std::optional<QSqlQuery> Connection::select(const QString& sql, const QVariantList& values) {
@@ -209,11 +255,13 @@ bool Connection::attachDatabase(const QString& database) {
             QStringLiteral("データベース '") + database + QStringLiteral("' は存在しません。")));
         return false;
     }
-    if (!execute(QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(database),
+    // On PostgreSQL every database of the server is a schema the connection reaches already.
+    if (!isPostgres() &&
+        !execute(QStringLiteral("ATTACH DATABASE ? AS ") + quoteIdentifier(schemaName(database)),
                  {files->data}))
         return false;
     attached_.append(database);
-    sessions_.append(server_->registerSession(database));
+    sessions_.append(server_->registerSession(database, handle()));
     return true;
 }
 
@@ -269,7 +317,9 @@ void Connection::killSessions(const QString& serverRoot, const QString& database
 }
 
 LargePageCache::LargePageCache(Connection& connection)
-    : connection_(connection), previous_(connection.scalar(QStringLiteral("PRAGMA cache_size"))) {
+    : connection_(connection),
+      previous_(connection.isPostgres() ? std::nullopt
+                                        : connection.scalar(QStringLiteral("PRAGMA cache_size"))) {
     if (previous_)
         connection_.execute(QStringLiteral("PRAGMA cache_size = -") + QString::number(kibibytes));
 }

@@ -28,6 +28,7 @@ public:
     const QString& serverName() const { return serverName_; }
     const QString& databaseName() const { return database_; }
     const std::optional<FolderServer>& server() const { return server_; }
+    bool isPostgres() const;
 
     bool execute(const QString& sql, const QVariantList& values = {});
     // A forward-only query positioned before its first row.
@@ -64,6 +65,9 @@ public:
 
 private:
     bool usable();
+    bool openOnPostgres(const QString& serverName, const QString& database);
+    void refuseDatabase(const QString& database);
+    bool executeDirectly(const QString& sql);
     void recordSqlError(const QSqlError& error);
     void kill();
 

@@ -106,9 +106,15 @@ bool DeleteAllRows(Connection& connection, const QString& table) {
 }
 
 qint32 CountUserTable(Connection& connection, const QString& table) {
-    const auto count = connection.scalar(
-        QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name = ?"),
-        {table});
+    const auto count =
+        connection.isPostgres()
+            ? connection.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                               "WHERE table_schema = current_schema() AND "
+                                               "table_type = 'BASE TABLE' AND table_name = ?"),
+                                {foldIdentifier(table)})
+            : connection.scalar(QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE "
+                                               "type = 'table' AND name = ?"),
+                                {table});
     if (!count)
         return -1;
     bool ok = false;
@@ -121,6 +127,7 @@ bool KillSleepingSessions(const QString& database) {
     if (!server)
         return false;
     Connection::killSessions(server->root(), database.trimmed());
+    server->terminateIdleSessions(database.trimmed());
     server->forgetDeadSessions();
     return true;
 }

@@ -23,10 +23,24 @@ DbError make(qint32 number, qint32 nativeError, const QString& sqlState,
     return error;
 }
 
+namespace {
+
+// PostgreSQL's states of a connection that is gone (or going) and the client's own words for it.
+bool isBrokenConnection(const QString& state, const QString& text) {
+    return state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")) ||
+           text.contains(QLatin1String("server closed the connection")) ||
+           text.contains(QLatin1String("no connection to the server"));
+}
+
+} // namespace
+
 DbError fromSql(const QSqlError& error) {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    if (text.contains(QLatin1String("UNIQUE constraint failed")))
+    const QString state = error.nativeErrorCode();
+    if (text.contains(QLatin1String("UNIQUE constraint failed")) || state == QLatin1String("23505"))
         return make(commandError, duplicateKey, QStringLiteral("23000"), text);
+    if (isBrokenConnection(state, text))
+        return make(providerError, connectionBroken, QStringLiteral("08S01"), text);
     bool ok = false;
     const qint32 native = error.nativeErrorCode().toInt(&ok);
     return make(commandError, ok ? native : 0, QStringLiteral("42000"), text);

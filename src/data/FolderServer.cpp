@@ -86,8 +86,8 @@ QString FolderServer::serversFolder() {
     return platform::ztkHome() + QStringLiteral("/servers");
 }
 
-FolderServer::FolderServer(QString name, QString root)
-    : name_(std::move(name)), root_(std::move(root)) {}
+FolderServer::FolderServer(QString name, QString root, std::optional<postgres::Address> address)
+    : name_(std::move(name)), root_(std::move(root)), address_(std::move(address)) {}
 
 std::optional<FolderServer> FolderServer::find(const QString& serverName, DbError* error) {
     const QString wanted = normalizedServerName(serverName);
@@ -97,15 +97,28 @@ std::optional<FolderServer> FolderServer::find(const QString& serverName, DbErro
         return std::nullopt;
     }
     const QString root = QFileInfo(serversFolder() + QLatin1Char('/') + *entry).canonicalFilePath();
-    if (root.isEmpty() || !QFileInfo::exists(root + QLatin1Char('/') + catalogFileName)) {
+    if (root.isEmpty()) {
         setError(error, serverError(serverName));
         return std::nullopt;
     }
-    return FolderServer(wanted, root);
+    if (QFileInfo::exists(postgres::addressFile(root))) {
+        auto address = postgres::readAddressFile(root);
+        if (!address) {
+            setError(error, serverError(serverName));
+            return std::nullopt;
+        }
+        return FolderServer(wanted, root, std::move(address));
+    }
+    if (!QFileInfo::exists(root + QLatin1Char('/') + catalogFileName)) {
+        setError(error, serverError(serverName));
+        return std::nullopt;
+    }
+    return FolderServer(wanted, root, std::nullopt);
 }
 
 std::optional<FolderServer> FolderServer::create(const QString& serverName,
-                                                 const QString& rootFolder, DbError* error) {
+                                                 const QString& rootFolder, DbError* error,
+                                                 const std::optional<postgres::Address>& address) {
     const QString wanted = normalizedServerName(serverName);
     if (wanted.isEmpty() || wanted.contains(QLatin1Char('/')) ||
         wanted.contains(QLatin1Char('\\'))) {
@@ -135,7 +148,24 @@ std::optional<FolderServer> FolderServer::create(const QString& serverName,
             return std::nullopt;
         }
     }
-    FolderServer server(wanted, root);
+    if (address && QFileInfo::exists(root + QLatin1Char('/') + catalogFileName)) {
+        setError(error, dberror::make(
+                            dberror::providerError, dberror::invalidName, QStringLiteral("08001"),
+                            QStringLiteral("フォルダー ") + root +
+                                QStringLiteral(" は既にフォルダー サーバーのルートです。")));
+        return std::nullopt;
+    }
+    if (address && !postgres::writeAddressFile(root, *address)) {
+        setError(error, serverError(serverName));
+        return std::nullopt;
+    }
+    auto known = address ? address : postgres::readAddressFile(root);
+    FolderServer server(wanted, root, std::move(known));
+    if (server.isPostgres()) {
+        if (!server.createPostgresCatalog(error))
+            return std::nullopt;
+        return server;
+    }
     QSqlDatabase catalog = server.catalog();
     QSqlQuery query(catalog);
     const bool ok =
@@ -158,12 +188,34 @@ QString FolderServer::catalogFile() const {
     return root_ + QLatin1Char('/') + catalogFileName;
 }
 
+bool FolderServer::createPostgresCatalog(DbError* error) const {
+    QSqlDatabase db = catalog();
+    QString text = catalogError_;
+    if (db.isOpen() && postgres::createCatalog(db, &text))
+        return true;
+    closeCatalog();
+    setError(error,
+             dberror::make(dberror::providerError, dberror::serverNotFound, QStringLiteral("08001"),
+                           QStringLiteral("SQL Server が存在しないか、アクセスが拒否されました"
+                                          "。(") +
+                               name_ + QStringLiteral(")\r") + text));
+    return false;
+}
+
 QSqlDatabase FolderServer::catalog() const {
     const QString connectionName = QStringLiteral("ztk-catalog:") + root_;
     if (QSqlDatabase::contains(connectionName)) {
-        QSqlDatabase existing = QSqlDatabase::database(connectionName, true);
+        QSqlDatabase existing = QSqlDatabase::database(connectionName, !isPostgres());
         if (existing.isOpen())
             return existing;
+    }
+    if (isPostgres()) {
+        QSqlDatabase::removeDatabase(connectionName);
+        catalogError_.clear();
+        if (!postgres::open(connectionName, name_, *address_, QStringLiteral("master"),
+                            &catalogError_))
+            return QSqlDatabase();
+        return QSqlDatabase::database(connectionName, false);
     }
     QSqlDatabase db = QSqlDatabase::contains(connectionName)
                           ? QSqlDatabase::database(connectionName, false)
@@ -175,6 +227,14 @@ QSqlDatabase FolderServer::catalog() const {
         query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
     return db;
+}
+
+void FolderServer::closeCatalog() const {
+    const QString connectionName = QStringLiteral("ztk-catalog:") + root_;
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    QSqlDatabase::database(connectionName, false).close();
+    QSqlDatabase::removeDatabase(connectionName);
 }
 
 std::optional<QString> FolderServer::localPath(const QString& serverPath) const {
@@ -203,7 +263,8 @@ std::optional<QString> FolderServer::localPath(const QString& serverPath) const 
 
 std::optional<FolderServer::Files> FolderServer::databaseFiles(const QString& database) const {
     QSqlQuery query(catalog());
-    query.prepare(QStringLiteral("SELECT filename, logfile FROM sysdatabases WHERE name = ?"));
+    query.prepare(
+        QStringLiteral("SELECT filename, logfile FROM sysdatabases WHERE lower(name) = lower(?)"));
     query.addBindValue(database);
     if (!query.exec() || !query.next())
         return std::nullopt;
@@ -252,7 +313,7 @@ bool FolderServer::attach(const QString& database, const QString& dataFile, cons
         return false;
     }
     if (!isSqliteFile(*data) || !logManifestMatches(*data, *log) ||
-        !runPragma(*data, {QStringLiteral("PRAGMA journal_mode=WAL")})) {
+        (!isPostgres() && !runPragma(*data, {QStringLiteral("PRAGMA journal_mode=WAL")}))) {
         setError(error,
                  dberror::make(dberror::commandError, dberror::damagedDatabase,
                                QStringLiteral("42000"),
@@ -261,12 +322,19 @@ bool FolderServer::attach(const QString& database, const QString& dataFile, cons
                                                   "ヘッダーではありません。")));
         return false;
     }
-    QSqlQuery query(catalog());
+    if (isPostgres())
+        return loadIntoSchema(database, *data, *log, error);
+    return registerDatabase(catalog(), database, *data, *log, error);
+}
+
+bool FolderServer::registerDatabase(QSqlDatabase db, const QString& database, const QString& data,
+                                    const QString& log, DbError* error) const {
+    QSqlQuery query(db);
     query.prepare(QStringLiteral(
         "INSERT INTO sysdatabases (name, filename, logfile, crdate) VALUES (?, ?, ?, ?)"));
     query.addBindValue(database);
-    query.addBindValue(QDir(root_).relativeFilePath(*data));
-    query.addBindValue(QDir(root_).relativeFilePath(*log));
+    query.addBindValue(QDir(root_).relativeFilePath(data));
+    query.addBindValue(QDir(root_).relativeFilePath(log));
     query.addBindValue(QDateTime::currentDateTime().toString(Qt::ISODate));
     if (!query.exec()) {
         setError(error, dberror::fromSql(query.lastError()));
@@ -292,6 +360,8 @@ bool FolderServer::detach(const QString& database, DbError* error) const {
                                 QStringLiteral("' は現在使用中のためデタッチできません。")));
         return false;
     }
+    if (isPostgres())
+        return dumpAndDrop(database, *files, error);
     if (!runPragma(files->data, {QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"),
                                  QStringLiteral("PRAGMA journal_mode=DELETE")}) ||
         !writeLogManifest(database, files->data, files->log)) {
@@ -301,8 +371,13 @@ bool FolderServer::detach(const QString& database, DbError* error) const {
                                           QStringLiteral("' のファイルを書き込めません。")));
         return false;
     }
-    QSqlQuery query(catalog());
-    query.prepare(QStringLiteral("DELETE FROM sysdatabases WHERE name = ?"));
+    return unregisterDatabase(catalog(), database, error);
+}
+
+bool FolderServer::unregisterDatabase(QSqlDatabase db, const QString& database,
+                                      DbError* error) const {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM sysdatabases WHERE lower(name) = lower(?)"));
     query.addBindValue(database);
     if (!query.exec()) {
         setError(error, dberror::fromSql(query.lastError()));
@@ -311,7 +386,75 @@ bool FolderServer::detach(const QString& database, DbError* error) const {
     return true;
 }
 
-qint64 FolderServer::registerSession(const QString& database) const {
+namespace {
+
+DbError serverCommandError(const QString& text) {
+    return dberror::make(dberror::commandError, 0, QStringLiteral("42000"), text);
+}
+
+// Commits when ok, else rolls back; the outcome of the whole.
+bool finishTransaction(QSqlDatabase db, bool ok) {
+    if (ok)
+        return db.commit();
+    db.rollback();
+    return false;
+}
+
+} // namespace
+
+bool FolderServer::loadIntoSchema(const QString& database, const QString& dataFile,
+                                  const QString& logFile, DbError* error) const {
+    QSqlDatabase db = catalog();
+    QString text = catalogError_;
+    bool ok = db.isOpen() && db.transaction();
+    ok = ok && postgres::loadDatabase(db, database, schemaName(database), dataFile, &text);
+    DbError registerError;
+    ok = ok && registerDatabase(db, database, dataFile, logFile, &registerError);
+    if (finishTransaction(db, ok))
+        return true;
+    if (!registerError.description.isEmpty())
+        text = registerError.description;
+    setError(error, serverCommandError(QStringLiteral("データベース '") + database +
+                                       QStringLiteral("' をアタッチできません。\r") + text));
+    return false;
+}
+
+bool FolderServer::dumpAndDrop(const QString& database, const Files& files, DbError* error) const {
+    QSqlDatabase db = catalog();
+    QString text = catalogError_;
+    if (!db.isOpen() ||
+        !postgres::dumpDatabase(db, database, schemaName(database), files.data, &text) ||
+        !writeLogManifest(database, files.data, files.log)) {
+        setError(error, dberror::make(
+                            dberror::commandError, dberror::fileNotFound, QStringLiteral("42000"),
+                            QStringLiteral("データベース '") + database +
+                                QStringLiteral("' のファイルを書き込めません。\r") + text));
+        return false;
+    }
+    DbError unregisterError;
+    const bool ok = db.transaction() &&
+                    postgres::dropDatabase(db, database, schemaName(database), &text) &&
+                    unregisterDatabase(db, database, &unregisterError);
+    if (finishTransaction(db, ok))
+        return true;
+    setError(error, serverCommandError(text + unregisterError.description));
+    return false;
+}
+
+qint64 FolderServer::registerSession(const QString& database, const QSqlDatabase& own) const {
+    if (isPostgres()) {
+        QSqlQuery query(own);
+        query.prepare(QStringLiteral(
+            "INSERT INTO master.sysprocesses (pid, backend_start, dbname, status, program_name, "
+            "login_time) SELECT pid, backend_start, ?, 'sleeping', ?, ? FROM "
+            "pg_catalog.pg_stat_activity WHERE pid = pg_catalog.pg_backend_pid() RETURNING spid"));
+        query.addBindValue(database);
+        query.addBindValue(QCoreApplication::applicationName());
+        query.addBindValue(QDateTime::currentDateTime().toString(Qt::ISODate));
+        if (!query.exec() || !query.next())
+            return 0;
+        return query.value(0).toLongLong();
+    }
     QSqlQuery query(catalog());
     query.prepare(QStringLiteral("INSERT INTO sysprocesses (pid, dbname, status, program_name, "
                                  "login_time) VALUES (?, ?, 'sleeping', ?, ?)"));
@@ -336,8 +479,15 @@ void FolderServer::endSession(qint64 spid) const {
 QList<FolderServer::SessionInfo> FolderServer::sessions(const QString& database) const {
     QList<SessionInfo> result;
     QSqlQuery query(catalog());
-    query.prepare(QStringLiteral("SELECT spid, pid, dbname, status FROM sysprocesses WHERE dbname "
-                                 "= ? COLLATE NOCASE ORDER BY spid"));
+    // A PostgreSQL session lives as long as its backend: a process that died takes it along.
+    query.prepare(
+        isPostgres()
+            ? QStringLiteral("SELECT s.spid, s.pid, s.dbname, CASE WHEN a.state = 'idle' THEN "
+                             "'sleeping' ELSE 'runnable' END FROM sysprocesses s JOIN "
+                             "pg_stat_activity a ON a.pid = s.pid AND a.backend_start = "
+                             "s.backend_start WHERE lower(s.dbname) = lower(?) ORDER BY s.spid")
+            : QStringLiteral("SELECT spid, pid, dbname, status FROM sysprocesses WHERE "
+                             "lower(dbname) = lower(?) ORDER BY spid"));
     query.addBindValue(database);
     if (!query.exec())
         return result;
@@ -349,6 +499,12 @@ QList<FolderServer::SessionInfo> FolderServer::sessions(const QString& database)
 
 void FolderServer::forgetDeadSessions() const {
     QSqlQuery query(catalog());
+    if (isPostgres()) {
+        query.exec(QStringLiteral(
+            "DELETE FROM sysprocesses s WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE "
+            "a.pid = s.pid AND a.backend_start = s.backend_start)"));
+        return;
+    }
     if (!query.exec(QStringLiteral("SELECT DISTINCT pid FROM sysprocesses")))
         return;
     QList<qint64> dead;
@@ -363,6 +519,18 @@ void FolderServer::forgetDeadSessions() const {
         remove.addBindValue(pid);
         remove.exec();
     }
+}
+
+void FolderServer::terminateIdleSessions(const QString& database) const {
+    if (!isPostgres())
+        return;
+    QSqlQuery query(catalog());
+    query.prepare(QStringLiteral(
+        "SELECT pg_terminate_backend(a.pid, 5000) FROM sysprocesses s JOIN pg_stat_activity a ON "
+        "a.pid = s.pid AND a.backend_start = s.backend_start WHERE lower(s.dbname) = lower(?) AND "
+        "a.state = 'idle' AND a.pid <> pg_backend_pid()"));
+    query.addBindValue(database);
+    query.exec();
 }
 
 bool isValidDatabaseName(const QString& name) {
@@ -406,14 +574,40 @@ bool logManifestMatches(const QString& dataFile, const QString& logFile) {
     return size == QString::number(QFileInfo(dataFile).size()) && checksum == sha256Of(dataFile);
 }
 
+QString foldIdentifier(const QString& identifier) {
+    QString folded = identifier;
+    for (QChar& c : folded) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return folded;
+}
+
+QString schemaName(const QString& database) {
+    constexpr qsizetype longestName = 63;
+    constexpr qsizetype keptBytes = 48;
+    const QString folded = foldIdentifier(database);
+    if (folded.toUtf8().size() <= longestName && !folded.startsWith(QLatin1String("pg_")))
+        return folded;
+    // The server keeps names beginning "pg_" to itself.
+    QString kept = folded.startsWith(QLatin1String("pg_")) ? QStringLiteral("_") : QString();
+    for (const QChar c : folded) {
+        if ((kept + c).toUtf8().size() > keptBytes)
+            break;
+        kept += c;
+    }
+    const QByteArray hash = QCryptographicHash::hash(folded.toUtf8(), QCryptographicHash::Sha1);
+    return kept + QLatin1Char('~') + QString::fromLatin1(hash.toHex().left(12));
+}
+
 QString quoteIdentifier(const QString& identifier) {
-    QString quoted = identifier;
+    QString quoted = foldIdentifier(identifier);
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 QString qualifiedName(const QString& database, const QString& table) {
-    return quoteIdentifier(database) + QLatin1Char('.') + quoteIdentifier(table);
+    return quoteIdentifier(schemaName(database)) + QLatin1Char('.') + quoteIdentifier(table);
 }
 
 bool processIsAlive(qint64 pid) {

@@ -60,6 +60,7 @@ std::optional<qint64> wholeNumber(const QVariant& value) {
         return 0;
     switch (value.typeId()) {
     case QMetaType::LongLong:
+    case QMetaType::ULongLong:
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UChar:

@@ -69,9 +69,10 @@ bool ensureDatabase(const FolderServer& server, const QString& database, const Q
 }
 
 std::optional<FolderServer> initServer(const QString& serverName, const QString& rootFolder,
-                                       QString* error) {
+                                       QString* error,
+                                       const std::optional<postgres::Address>& address) {
     DbError createError;
-    auto server = FolderServer::create(serverName, rootFolder, &createError);
+    auto server = FolderServer::create(serverName, rootFolder, &createError, address);
     if (!server) {
         setError(error, createError.description);
         return std::nullopt;

@@ -14,8 +14,10 @@ namespace zelbor::data {
 // management databases (attached) and the work template pair (kept detached, ready to be
 // copied). A server that is not local is also reachable as \\NAME\ZTK3SVUN and \\NAME\ZTK4SVUN
 // through the drive map.
-std::optional<FolderServer> initServer(const QString& serverName, const QString& rootFolder,
-                                       QString* error = nullptr);
+// With an address the server is that PostgreSQL database, the root its share folder.
+std::optional<FolderServer>
+initServer(const QString& serverName, const QString& rootFolder, QString* error = nullptr,
+           const std::optional<postgres::Address>& address = std::nullopt);
 
 // Creates "<folder>\<database>.MDF/.LDF" below the root when missing and attaches it unless it
 // is attached already.

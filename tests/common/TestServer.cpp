@@ -6,9 +6,51 @@
 #include "platform/DriveMap.h"
 
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 namespace zelbor::test {
+namespace {
+
+std::optional<data::postgres::Address> clusterAddress() {
+    QString error;
+    auto address =
+        data::postgres::parseConnInfo(qEnvironmentVariable("ZELBOR_TEST_PG_CONNINFO"), &error);
+    if (!address)
+        ADD_FAILURE() << "ZELBOR_TEST_PG_CONNINFO (set by ./run test): " << error.toStdString();
+    return address;
+}
+
+// A statement on the cluster's maintenance database, outside any test server.
+bool onCluster(const QString& sql) {
+    const auto address = clusterAddress();
+    if (!address)
+        return false;
+    const QString name = QStringLiteral("ztk-test-cluster");
+    bool ok = data::postgres::open(name, QString(), *address, QStringLiteral("public"));
+    if (ok) {
+        QSqlQuery query(QSqlDatabase::database(name, false));
+        ok = query.exec(sql);
+        if (!ok)
+            ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        QSqlDatabase::database(name, false).close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+bool TestServer::onPostgres() {
+    return qEnvironmentVariable("ZELBOR_TEST_SERVER") == QLatin1String("postgres");
+}
+
+bool TestServer::createPostgresDatabase() {
+    postgresDatabase_ = QStringLiteral("zt_") + QUuid::createUuid().toString(QUuid::Id128).left(24);
+    return onCluster(QStringLiteral("CREATE DATABASE ") + postgresDatabase_);
+}
 
 TestServer::TestServer() {
     home_.mapDrive(QLatin1Char('C'));
@@ -16,7 +58,14 @@ TestServer::TestServer() {
     home_.makeFolder(QStringLiteral("drives/c/ZTK3/UN/SYSTEM"));
     const QString root = home_.makeFolder(QStringLiteral("server"));
     QString error;
-    server_ = data::initServer(QStringLiteral("(local)"), root, &error);
+    std::optional<data::postgres::Address> address;
+    if (onPostgres()) {
+        address = clusterAddress();
+        if (!address || !createPostgresDatabase())
+            return;
+        address->database = postgresDatabase_;
+    }
+    server_ = data::initServer(QStringLiteral("(local)"), root, &error, address);
     if (!server_) {
         ADD_FAILURE() << "server init: " << error.toStdString();
         return;
@@ -52,12 +101,68 @@ TestServer::~TestServer() {
     data::hostManagementConnection().close();
     data::hostManagementTableConnection().close();
     data::session() = data::Session();
+    if (server_)
+        server_->closeCatalog();
+    if (!postgresDatabase_.isEmpty())
+        onCluster(QStringLiteral("DROP DATABASE ") + postgresDatabase_ +
+                  QStringLiteral(" WITH (FORCE)"));
 }
 
-bool TestServer::runInOtherProcess(const QString& dataFile, const QString& sql, QString* output) {
+bool TestServer::refuseWrites(data::Connection& connection, const QString& event,
+                              const QString& table, const QString& condition,
+                              const QString& message) {
+    const QString name = QStringLiteral("refuse_") + event.toLower() + QLatin1Char('_') +
+                         QString::number(qHash(table + condition), 16);
+    if (!connection.isPostgres())
+        return connection.execute(
+            QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + event +
+            QStringLiteral(" ON ") + data::quoteIdentifier(table) +
+            (condition.isEmpty() ? QString() : QStringLiteral(" WHEN ") + condition) +
+            QStringLiteral(" BEGIN SELECT RAISE(ABORT, '") + message + QStringLiteral("'); END"));
+    return connection.execute(QStringLiteral("CREATE FUNCTION ") + name +
+                              QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                             "RAISE EXCEPTION '") +
+                              message + QStringLiteral("'; END $$")) &&
+           connection.execute(QStringLiteral("CREATE TRIGGER ") + name +
+                              QStringLiteral(" BEFORE ") + event + QStringLiteral(" ON ") +
+                              data::quoteIdentifier(table) + QStringLiteral(" FOR EACH ROW ") +
+                              (condition.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("WHEN (") + condition + QStringLiteral(") ")) +
+                              QStringLiteral("EXECUTE FUNCTION ") + name + QStringLiteral("()"));
+}
+
+QStringList TestServer::otherProcessCommand(const QString& database) const {
+    if (!server_->isPostgres())
+        return {QStringLiteral("sqlite3"), QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"),
+                server_->databaseFiles(database)->data};
+    const data::postgres::Address& address = *server_->postgresAddress();
+    return {QStringLiteral("psql"),
+            QStringLiteral("-X"),
+            QStringLiteral("-q"),
+            QStringLiteral("-A"),
+            QStringLiteral("-t"),
+            QStringLiteral("-v"),
+            QStringLiteral("ON_ERROR_STOP=1"),
+            QStringLiteral("-h"),
+            address.host,
+            QStringLiteral("-U"),
+            address.user,
+            QStringLiteral("-d"),
+            address.database};
+}
+
+bool TestServer::runInOtherProcess(const QString& database, const QString& sql,
+                                   QString* output) const {
+    QStringList command = otherProcessCommand(database);
+    if (server_->isPostgres())
+        command << QStringLiteral("-c")
+                << QStringLiteral("SET search_path TO ") +
+                       data::quoteIdentifier(data::schemaName(database))
+                << QStringLiteral("-c");
+    command << sql;
     QProcess process;
-    process.start(QStringLiteral("sqlite3"),
-                  {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), dataFile, sql});
+    process.start(command.takeFirst(), command);
     if (!process.waitForFinished(20000))
         return false;
     if (output)

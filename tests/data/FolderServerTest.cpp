@@ -113,6 +113,8 @@ TEST(FolderServer, RefusesDamagedMissingAndOutsideFiles) {
 
 TEST(FolderServer, DetachRefusedWhileAnotherLiveProcessHoldsTheDatabase) {
     test::TestServer server;
+    if (server.server().isPostgres())
+        GTEST_SKIP() << "a PostgreSQL session is a backend: Sessions.* covers it";
     QProcess holder;
     holder.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     ASSERT_TRUE(holder.waitForStarted());

@@ -274,16 +274,20 @@ TEST(Project, UnreadableColumnsFailTheLoadWithAReport) {
     struct Case {
         const char* statement;
         const char* report;
+        bool untypedOnly; // a typed server keeps such values out of an integer column
     };
     const Case cases[] = {
         {"ALTER TABLE 内訳明細 DROP COLUMN 別紙タイトル",
-         "内訳明細に列「別紙タイトル」がありません。"},
-        {"UPDATE 内訳明細 SET 数量１ = 'abc'", "内訳明細の列「数量１」の値を読めません。"},
-        {"UPDATE 内訳明細 SET 単価２ = 1.5", "内訳明細の列「単価２」の値を読めません。"},
-        {"UPDATE 内訳明細 SET 明細タイプ = 256", "内訳明細の列「明細タイプ」の値を読めません。"},
-        {"UPDATE 内訳明細 SET 出力順 = 'x'", "内訳明細の列「出力順」の値を読めません。"},
+         "内訳明細に列「別紙タイトル」がありません。", false},
+        {"UPDATE 内訳明細 SET 数量１ = 'abc'", "内訳明細の列「数量１」の値を読めません。", true},
+        {"UPDATE 内訳明細 SET 単価２ = 1.5", "内訳明細の列「単価２」の値を読めません。", true},
+        {"UPDATE 内訳明細 SET 明細タイプ = 256", "内訳明細の列「明細タイプ」の値を読めません。",
+         false},
+        {"UPDATE 内訳明細 SET 出力順 = 'x'", "内訳明細の列「出力順」の値を読めません。", true},
     };
     for (const Case& c : cases) {
+        if (c.untypedOnly && test::TestServer::onPostgres())
+            continue;
         test::TestServer server;
         ProjectFixture p;
         p.summary(ProjectFixture::top, 1, "A");
@@ -331,7 +335,7 @@ TEST(Project, ReadingOnlySomeColumnsLeavesTheOthersUnreadAndStillNamesAMissingOn
     p[a].remarksUpper = QStringLiteral("備考");
     p[a].sheetTitle = QStringLiteral("別紙");
     p.write();
-    p.execute(QStringLiteral("UPDATE 内訳明細 SET 計算パターン = 'x'"));
+    p.execute(QStringLiteral("UPDATE 内訳明細 SET 計算パターン = 256"));
 
     ProjectHandle project;
     project.readOnlyColumns({QStringLiteral("部位名"), QStringLiteral("備考上")});

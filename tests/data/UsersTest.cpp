@@ -15,10 +15,6 @@ void actAs(qint32 user) {
     session().userNumber = user;
 }
 
-QString userDatabaseFile(const test::TestServer& server) {
-    return server.server().databaseFiles(QStringLiteral("C30_QUEL_USER"))->data;
-}
-
 } // namespace
 
 TEST(Users, LoginChecksNameAndPasswordExactly) {
@@ -133,13 +129,13 @@ TEST(Locks, TwoProcessesSeeEachOthersRecords) {
     actAs(1);
     ASSERT_TRUE(TakeLock(names::conversionMaster, lockstatus::savingToDisk, QString()));
     QString seen;
-    ASSERT_TRUE(test::TestServer::runInOtherProcess(
-        userDatabaseFile(server), QStringLiteral("SELECT 使用者NO, 使用状況 FROM LOCKTBL;"),
-        &seen));
+    ASSERT_TRUE(server.runInOtherProcess(QStringLiteral("C30_QUEL_USER"),
+                                         QStringLiteral("SELECT 使用者NO, 使用状況 FROM LOCKTBL;"),
+                                         &seen));
     EXPECT_EQ(seen, QStringLiteral("1|15"));
 
-    ASSERT_TRUE(test::TestServer::runInOtherProcess(
-        userDatabaseFile(server),
+    ASSERT_TRUE(server.runInOtherProcess(
+        QStringLiteral("C30_QUEL_USER"),
         QStringLiteral("INSERT INTO LOCKTBL VALUES (2, 'C30R_RIBC管理情報マスター', 16, '');")));
     EXPECT_EQ(IsLockedByOthers(names::managementMaster, lockstatus::saveOrLoadGroup, QString()), 1);
     EXPECT_EQ(IsLockedByOthers(names::conversionMaster, lockstatus::saveOrLoadGroup, QString()), 0);

@@ -126,9 +126,9 @@ TEST_F(ConversionRecords, EditsSavedComeBackAtTheNextLoad) {
 }
 
 TEST_F(ConversionRecords, AFailedSaveWritesNothing) {
-    run(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE INSERT ON 変換TBL "
-        "WHEN NEW.R3_QUELMAR名称1 = '拒否' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(test::TestServer::refuseWrites(
+        data::masterConnection(), QStringLiteral("INSERT"), QStringLiteral("変換TBL"),
+        QStringLiteral("NEW.R3_QUELMAR名称1 = '拒否'"), QStringLiteral("refused")));
     const QStringList before = conversions();
     deleted.append(masters::loadedKeys(sheet, 4));
     work::removeRecords(sheet, 4, 6);

@@ -185,9 +185,9 @@ TEST_F(Linkage, DeletionRemovesTheMasterFromEveryTableAfterConfirmation) {
 
 TEST_F(Linkage, FailedDeletionKeepsTheMaster) {
     makeMasters();
-    data::masterConnection().execute(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON 変換TBL BEGIN SELECT RAISE(ABORT, "
-                       "'refused'); END"));
+    ASSERT_TRUE(test::TestServer::refuseWrites(data::masterConnection(), QStringLiteral("DELETE"),
+                                               QStringLiteral("変換TBL"), QString(),
+                                               QStringLiteral("refused")));
     test::ScriptedPrompter prompter;
     prompter.expect(QStringLiteral("元 を削除してよろしいですか？"), MessageAnswer::Ok)
         .expect(

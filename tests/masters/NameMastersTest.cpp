@@ -163,9 +163,9 @@ TEST_F(NameMasters, ClassificationListIsCheckedThenSavedWhole) {
 }
 
 TEST_F(NameMasters, FailedClassificationSaveKeepsTheOldList) {
-    data::masterConnection().execute(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON グループTBL WHEN NEW.R1_コード = 13 "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(test::TestServer::refuseWrites(
+        data::masterConnection(), QStringLiteral("INSERT"), QStringLiteral("グループTBL"),
+        QStringLiteral("NEW.R1_コード = 13"), QStringLiteral("refused")));
     test::ScriptedPrompter prompter;
     prompter.expect(
         {QString(), MessageAnswer::Ok, MessageIcon::None, MessageButtons::Ok, std::nullopt, true});

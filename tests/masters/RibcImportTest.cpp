@@ -271,10 +271,10 @@ TEST_F(RibcImport, AFileNotInTheJapaneseWindowsCodePageIsRefusedBeforeAnythingIs
 
 TEST_F(RibcImport, DatabaseErrorEndsTheImportKeepingEarlierRecords) {
     const QString refused = ribcCode(prefix, 3);
-    ASSERT_TRUE(data::masterConnection().execute(
-        QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE INSERT ON 変換TBL WHEN NEW.R3_RIBCコード = '") +
-        refused + QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    ASSERT_TRUE(test::TestServer::refuseWrites(
+        data::masterConnection(), QStringLiteral("INSERT"), QStringLiteral("変換TBL"),
+        QStringLiteral("NEW.R3_RIBCコード = '") + refused + QLatin1Char('\''),
+        QStringLiteral("disk full")));
     QStringList lines;
     for (int i = 1; i <= 4; ++i)
         lines.append(csvLine(ribcCode(prefix, i), {QStringLiteral("a")}, {}, QStringLiteral("式")));

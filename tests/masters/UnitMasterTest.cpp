@@ -65,9 +65,9 @@ TEST_F(UnitMaster, RowsWithOneSideBlankAreRefused) {
 TEST_F(UnitMaster, FailedSaveKeepsTheOldList) {
     test::ScriptedPrompter quiet;
     ASSERT_TRUE(SaveUnitPairs({{QStringLiteral("ｍ"), QStringLiteral("ｍ")}}, quiet));
-    data::masterConnection().execute(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 単位TBL WHEN NEW.コード = 2 "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_TRUE(test::TestServer::refuseWrites(
+        data::masterConnection(), QStringLiteral("INSERT"), QStringLiteral("単位TBL"),
+        QStringLiteral("NEW.コード = 2"), QStringLiteral("refused")));
     test::ScriptedPrompter prompter;
     prompter.expect(
         {QString(), MessageAnswer::Ok, MessageIcon::Error, std::nullopt, std::nullopt, true});

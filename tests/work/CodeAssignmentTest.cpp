@@ -328,9 +328,9 @@ TEST_F(CodeAssignmentTest, ASaveThatFailsKeepsTheChangesToBeSavedAgain) {
     load();
     ScriptedPrompter script;
     ASSERT_TRUE(work::ApplyPickedEntry(sheet, 10, entry("C9"), script));
-    ASSERT_TRUE(data::masterConnection().execute(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON 変換TBL "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    ASSERT_TRUE(test::TestServer::refuseWrites(data::masterConnection(), QStringLiteral("INSERT"),
+                                               QStringLiteral("変換TBL"), QString(),
+                                               QStringLiteral("refused")));
     script.expect({QStringLiteral("データベースにエラーが発生しました。"),
                    MessageAnswer::Ok,
                    MessageIcon::None,

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextStream>
 
 namespace zelbor::ctl {
 namespace {
@@ -35,6 +36,11 @@ const QCommandLineOption yesOption(QStringLiteral("yes"), QStringLiteral("Answer
 const QCommandLineOption noOption(QStringLiteral("no"), QStringLiteral("Answer No (or Cancel)."));
 
 } // namespace
+
+QString readPassword() {
+    QTextStream in(stdin);
+    return in.readLine();
+}
 
 void declareServerOptions(QCommandLineParser& parser) {
     parser.addOption(serverOption);

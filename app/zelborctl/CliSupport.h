@@ -8,6 +8,9 @@ namespace zelbor::ctl {
 
 // --server NAME (default "(local)") and --host-version 0|1.
 void declareServerOptions(QCommandLineParser& parser);
+// A password comes from the first line of standard input, never from the command line, where
+// other users of the machine could read it.
+QString readPassword();
 QString serverNameOption(const QCommandLineParser& parser);
 quint8 hostVersionOption(const QCommandLineParser& parser);
 // Points the session at the server and host version named on the command line.

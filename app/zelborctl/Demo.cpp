@@ -58,10 +58,13 @@ QStringList projectNames() {
     return names;
 }
 
-bool prepareFolder(const QString& folder, bool force, CommandContext& context) {
+// keep: an entry of the folder that stays (the PostgreSQL cluster a demo server runs on).
+bool prepareFolder(const QString& folder, bool force, const QString& keep,
+                   CommandContext& context) {
     const QDir dir(folder);
-    const bool empty =
-        !dir.exists() || dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.removeAll(keep);
+    const bool empty = entries.isEmpty() || entries == QStringList{demoMarker};
     if (empty)
         return QDir().mkpath(folder);
     if (!force) {
@@ -75,7 +78,23 @@ bool prepareFolder(const QString& folder, bool force, CommandContext& context) {
                     << Qt::endl;
         return false;
     }
-    return QDir(folder).removeRecursively() && QDir().mkpath(folder);
+    for (const QString& entry : entries) {
+        const QString path = dir.filePath(entry);
+        const bool removed = QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()
+                                 ? QDir(path).removeRecursively()
+                                 : QFile::remove(path);
+        if (!removed)
+            return false;
+    }
+    return true;
+}
+
+// The cluster folder inside the demo folder that a PostgreSQL address names, if any.
+QString clusterEntry(const QString& home, const std::optional<data::postgres::Address>& address) {
+    if (!address || address->host.isEmpty())
+        return QString();
+    const QFileInfo socketFolder(address->host);
+    return socketFolder.absolutePath() == home ? socketFolder.fileName() : QString();
 }
 
 // The programs of the product that are built, installed into the host's program folder so that
@@ -194,7 +213,17 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
         return Usage;
     }
     const QString home = QDir(arguments[0]).absolutePath();
-    if (!prepareFolder(home, parser.isSet(QStringLiteral("force")), context))
+    QString error;
+    std::optional<data::postgres::Address> address;
+    if (parser.isSet(QStringLiteral("postgres"))) {
+        address = data::postgres::parseConnInfo(parser.value(QStringLiteral("postgres")), &error);
+        if (!address) {
+            context.err << QStringLiteral("--postgres: ") << error << Qt::endl;
+            return Usage;
+        }
+    }
+    if (!prepareFolder(home, parser.isSet(QStringLiteral("force")), clusterEntry(home, address),
+                       context))
         return Failed;
     QFile(home + QLatin1Char('/') + demoMarker).open(QIODevice::WriteOnly);
     platform::setZtkHome(home);
@@ -205,7 +234,6 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     const QString serverRoot = home + QStringLiteral("/server");
     for (const char* folder : {"ZTK3/UN/SYSTEM", "ZTK3/UN/TEMP", "ZTK3/UN/OUT"})
         QDir().mkpath(driveC + QLatin1Char('/') + QLatin1String(folder));
-    QString error;
     if (!shell::InstallExchangeTemplate(driveC + QStringLiteral("/ZTK3/UN/SYSTEM/"), &error)) {
         context.err << error << Qt::endl;
         return Failed;
@@ -220,7 +248,7 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
     platform::SettingsStore::setValue(QStringLiteral("ZTK3\\UN"), QStringLiteral("Path"),
                                       QStringLiteral("TopPath"), QStringLiteral("C:\\ZTK3"));
 
-    const auto server = data::initServer(QStringLiteral("(local)"), serverRoot, &error);
+    const auto server = data::initServer(QStringLiteral("(local)"), serverRoot, &error, address);
     if (!server || !data::ensureHostDatabases(*server, 0, &error)) {
         context.err << QStringLiteral("server init failed: ") << error << Qt::endl;
         return Failed;
@@ -271,6 +299,10 @@ QList<Command> demoCommands() {
                                           QStringLiteral("Folder for the demo installation."));
              parser.addOption({QStringLiteral("force"),
                                QStringLiteral("Rebuild an existing demo installation.")});
+             parser.addOption({QStringLiteral("postgres"),
+                               QStringLiteral("Put the demo server's databases on this PostgreSQL "
+                                              "database (host=… port=… dbname=… user=…)."),
+                               QStringLiteral("CONNINFO")});
          },
          buildDemo},
     };

@@ -15,13 +15,6 @@ const QString hostFolderOption = QStringLiteral("host-folder");
 const QString serverFolderOption = QStringLiteral("server-folder");
 const QString removableOption = QStringLiteral("removable");
 
-// The password comes from the first line of standard input, never from the command line, where
-// other users of the machine could read it.
-QString readPassword() {
-    QTextStream in(stdin);
-    return in.readLine();
-}
-
 QString folderOption(const QCommandLineParser& parser, const QString& option,
                      const QString& fallback) {
     return parser.isSet(option) ? pathArgument(parser.value(option)) : fallback;

@@ -8,6 +8,17 @@
 namespace zelbor::ctl {
 namespace {
 
+int serverPassword(const QCommandLineParser& parser, CommandContext& context) {
+    const QString name = serverNameOption(parser);
+    const QString secretKey =
+        data::isLocalServer(name) ? QStringLiteral("(local)") : name.trimmed();
+    if (!data::postgres::storePassword(secretKey, readPassword())) {
+        context.err << QStringLiteral("cannot keep the password in the secret store") << Qt::endl;
+        return Failed;
+    }
+    return Success;
+}
+
 int serverInit(const QCommandLineParser& parser, CommandContext& context) {
     const QString name = serverNameOption(parser);
     const auto existing = data::FolderServer::find(name);
@@ -15,7 +26,18 @@ int serverInit(const QCommandLineParser& parser, CommandContext& context) {
     if (parser.isSet(QStringLiteral("root")))
         root = parser.value(QStringLiteral("root"));
     QString error;
-    const auto server = data::initServer(name, root, &error);
+    std::optional<data::postgres::Address> address;
+    if (parser.isSet(QStringLiteral("postgres"))) {
+        address = data::postgres::parseConnInfo(parser.value(QStringLiteral("postgres")), &error);
+        if (!address) {
+            context.err << QStringLiteral("--postgres: ") << error << Qt::endl;
+            return Usage;
+        }
+    }
+    if (parser.isSet(QStringLiteral("password-stdin")) &&
+        serverPassword(parser, context) != Success)
+        return Failed;
+    const auto server = data::initServer(name, root, &error, address);
     if (!server || !data::ensureHostDatabases(*server, hostVersionOption(parser), &error)) {
         context.err << QStringLiteral("server init failed: ") << error << Qt::endl;
         return Failed;
@@ -36,8 +58,16 @@ int serverInfo(const QCommandLineParser& parser, CommandContext& context) {
         return Failed;
     }
     server->forgetDeadSessions();
-    context.out << QStringLiteral("server %1 at %2\ndatabases:").arg(server->name(), server->root())
+    context.out << QStringLiteral("server %1 at %2").arg(server->name(), server->root())
                 << Qt::endl;
+    context.out << QStringLiteral("kind: ")
+                << (server->isPostgres()
+                        ? QStringLiteral("PostgreSQL (") +
+                              data::postgres::connInfoText(*server->postgresAddress()) +
+                              QLatin1Char(')')
+                        : QStringLiteral("folder (SQLite)"))
+                << Qt::endl;
+    context.out << QStringLiteral("databases:") << Qt::endl;
     for (const QString& database : server->databaseNames()) {
         const auto files = server->databaseFiles(database);
         context.out << QStringLiteral("  %1  (%2)").arg(database, files ? files->data : QString());
@@ -106,8 +136,19 @@ QList<Command> serverCommands() {
              declareServerOptions(parser);
              parser.addOption({QStringLiteral("root"), QStringLiteral("Root folder of the server."),
                                QStringLiteral("DIR")});
+             parser.addOption({QStringLiteral("postgres"),
+                               QStringLiteral("Put the server's databases on this PostgreSQL "
+                                              "database (host=… port=… dbname=… user=…)."),
+                               QStringLiteral("CONNINFO")});
+             parser.addOption({QStringLiteral("password-stdin"),
+                               QStringLiteral("Keep the first line of standard input as the "
+                                              "PostgreSQL password in the secret store.")});
          },
          serverInit},
+        {QStringLiteral("server password"),
+         QStringLiteral("Keep the first line of standard input as the PostgreSQL password of a "
+                        "server in the secret store."),
+         declareServerOptions, serverPassword},
         {QStringLiteral("server info"), QStringLiteral("List a server's databases and sessions."),
          declareServerOptions, serverInfo},
         {QStringLiteral("users"),

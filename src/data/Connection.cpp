@@ -298,6 +298,21 @@ bool Connection::rollback() {
     return true;
 }
 
+bool Connection::beginGroup() {
+    return !isPostgres() || executeDirectly(QStringLiteral("SAVEPOINT ztk_group"));
+}
+
+void Connection::endGroup(bool keep) {
+    if (!isPostgres())
+        return;
+    const QList<DbError> failure = errors_;
+    if (!keep)
+        executeDirectly(QStringLiteral("ROLLBACK TO SAVEPOINT ztk_group"));
+    executeDirectly(QStringLiteral("RELEASE SAVEPOINT ztk_group"));
+    if (!keep)
+        errors_ = failure;
+}
+
 void Connection::kill() {
     const QString server = serverName_;
     close();

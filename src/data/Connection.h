@@ -53,6 +53,11 @@ public:
     bool transaction();
     bool commit();
     bool rollback();
+    // Statements inside a transaction that are undone together when endGroup(false) says they
+    // failed, the transaction going on. SQLite undoes a failing statement alone and goes on;
+    // PostgreSQL would end the whole transaction, so there the group is a savepoint.
+    bool beginGroup();
+    void endGroup(bool keep);
 
     const QList<DbError>& errors() const { return errors_; }
     void clearErrors() { errors_.clear(); }

@@ -34,9 +34,22 @@ bool isBrokenConnection(const QString& state, const QString& text) {
 
 } // namespace
 
+// PostgreSQL's "ERROR:  what\nCONTEXT: …\n(SQLSTATE)" as its first line, the message itself.
+QString withoutSeverityAndState(QString text, const QString& state) {
+    if (state.size() != 5)
+        return text;
+    if (text.startsWith(QLatin1String("ERROR:")))
+        text = text.mid(6).trimmed();
+    const QString suffix = QLatin1Char('(') + state + QLatin1Char(')');
+    if (text.endsWith(suffix))
+        text.chop(suffix.size());
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
 DbError fromSql(const QSqlError& error) {
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     const QString state = error.nativeErrorCode();
+    const QString text = withoutSeverityAndState(
+        error.databaseText().isEmpty() ? error.text() : error.databaseText(), state);
     if (text.contains(QLatin1String("UNIQUE constraint failed")) || state == QLatin1String("23505"))
         return make(commandError, duplicateKey, QStringLiteral("23000"), text);
     if (isBrokenConnection(state, text))

@@ -206,7 +206,9 @@ QSqlDatabase FolderServer::catalog() const {
     const QString connectionName = QStringLiteral("ztk-catalog:") + root_;
     if (QSqlDatabase::contains(connectionName)) {
         QSqlDatabase existing = QSqlDatabase::database(connectionName, !isPostgres());
-        if (existing.isOpen())
+        // A server that restarted leaves the connection open in name only.
+        if (existing.isOpen() &&
+            (!isPostgres() || QSqlQuery(existing).exec(QStringLiteral("SELECT 1"))))
             return existing;
     }
     if (isPostgres()) {

@@ -516,12 +516,13 @@ bool ConversionPass::finish(Prompter& prompter) {
         data::ReportDatabaseErrors(data::managementConnection());
         return false;
     }
-    if (!writeChosenMasters(work_, request_.chosenMasters)) {
-        data::ReportDatabaseErrors(work_);
-        return false;
-    }
+    // A failed write has ended the transaction on some servers: nothing more may be written.
     if (converter_->failure().isSet()) {
         prompter.inform(converter_->failure().text(), MessageIcon::Error);
+        return false;
+    }
+    if (!writeChosenMasters(work_, request_.chosenMasters)) {
+        data::ReportDatabaseErrors(work_);
         return false;
     }
     return true;

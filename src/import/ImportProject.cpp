@@ -305,8 +305,9 @@ std::optional<WorkSummary> summarizeWork(const QString& workDatabase) {
     if (!work.open(data::session().serverName, workDatabase))
         return std::nullopt;
     auto query = work.select(QStringLiteral(
-        "SELECT COUNT(*), SUM(データ種別 IN ('M', 'B')), "
-        "SUM(データ種別 IN ('M', 'B') AND TRIM(RIBCコード) <> '') FROM 変換ワークTBL"));
+        "SELECT COUNT(*), SUM(CASE WHEN データ種別 IN ('M', 'B') THEN 1 ELSE 0 END), "
+        "SUM(CASE WHEN データ種別 IN ('M', 'B') AND TRIM(RIBCコード) <> '' THEN 1 ELSE 0 END) "
+        "FROM 変換ワークTBL"));
     if (!query || !query->next())
         return std::nullopt;
     return WorkSummary{query->value(0).toLongLong(), query->value(1).toLongLong(),

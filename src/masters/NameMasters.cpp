@@ -277,18 +277,18 @@ ClassificationCheck CheckClassifications(const QList<Classification>& rows, Prom
 
 bool SaveClassifications(const QList<Classification>& checkedRows, Prompter& prompter) {
     data::Connection& master = data::masterConnection();
-    auto insert = master.prepare(
-        QStringLiteral("INSERT INTO グループTBL (R1_コード, R1_名称) VALUES (?, ?)"));
+    auto insert = master.prepare(QStringLiteral(
+        "INSERT INTO グループTBL (R1_コード, R1_名称) VALUES (?, ?) ON CONFLICT DO NOTHING"));
     auto update = insert ? master.prepare(QStringLiteral(
                                "UPDATE グループTBL SET R1_名称 = ? WHERE R1_コード = ?"))
                          : std::nullopt;
     bool ok =
         update && master.transaction() && master.execute(QStringLiteral("DELETE FROM グループTBL"));
     const auto insertOrRename = [&](qint16 code, const QString& name, bool renameExisting) {
-        if (master.run(*insert, {code, name}))
-            return true;
-        if (!failedOnDuplicateKey(master))
+        if (!master.run(*insert, {code, name}))
             return false;
+        if (insert->numRowsAffected() != 0)
+            return true;
         return !renameExisting || master.run(*update, {name, code});
     };
     for (const Classification& row : checkedRows) {

@@ -137,7 +137,7 @@ public:
                 "INSERT INTO 名称TBL (R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, "
                 "R2_摘要名称1, R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード, "
                 "R2_分類コード) VALUES (") +
-            data::Connection::namedPlaceholders(10) + QLatin1Char(')'));
+            data::Connection::namedPlaceholders(10) + QStringLiteral(") ON CONFLICT DO NOTHING"));
         conversionInsert_ = master_.prepare(
             QStringLiteral(
                 "INSERT INTO 変換TBL (R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
@@ -198,9 +198,11 @@ private:
     Insert insertName(const RibcRecord& record) {
         const QVariantList values = QVariantList{TrimSpaces(record.fields[1])} + nameTexts(record) +
                                     QVariantList{unclassifiedCode, code_};
-        if (master_.runNamed(*nameInsert_, values))
-            return Insert::Done;
-        return failedOnDuplicateKey(master_) ? Insert::Duplicate : Insert::Failed;
+        // A code already there is passed over by the statement, which leaves the transaction
+        // usable on every server.
+        if (!master_.runNamed(*nameInsert_, values))
+            return Insert::Failed;
+        return nameInsert_->numRowsAffected() == 0 ? Insert::Duplicate : Insert::Done;
     }
 
     bool updateName(const RibcRecord& record) {
@@ -268,6 +270,15 @@ bool isRibcRecord(const RibcRecord& record) {
            std::none_of(record.fields.begin() + 1, record.fields.end(), text::HasControlChar);
 }
 
+// A record is written whole or not at all, and the batch goes on to its commit either way.
+bool writeRecord(data::Connection& master, RecordWriter& writer, const RibcRecord& record) {
+    if (!master.beginGroup())
+        return false;
+    const bool written = writer.write(record);
+    master.endGroup(written);
+    return written;
+}
+
 // Writes the records in batches of transactions; what was committed stays when one fails.
 std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writer,
                                     const Progress& progress, int& records) {
@@ -286,7 +297,7 @@ std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writ
             break;
         if (read == RibcRecordSource::Read::Incomplete || !isRibcRecord(record)) {
             failure = Failure{notACodeTableMessage, MessageIcon::Warning};
-        } else if (!writer.write(record)) {
+        } else if (!writeRecord(master, writer, record)) {
             failure = databaseFailure();
         } else {
             ++records;

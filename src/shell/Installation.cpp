@@ -37,7 +37,8 @@ bool isEmptyFolder(const QString& folder) {
 }
 
 bool holdsServer(const QString& folder) {
-    return QFileInfo::exists(folder + QStringLiteral("/master.sqlite"));
+    return QFileInfo::exists(folder + QStringLiteral("/master.sqlite")) ||
+           QFileInfo::exists(data::postgres::addressFile(folder));
 }
 
 // What a step made, taken back in reverse order when a later step fails.

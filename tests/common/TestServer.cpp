@@ -111,25 +111,30 @@ TestServer::~TestServer() {
 bool TestServer::refuseWrites(data::Connection& connection, const QString& event,
                               const QString& table, const QString& condition,
                               const QString& message) {
-    const QString name = QStringLiteral("refuse_") + event.toLower() + QLatin1Char('_') +
-                         QString::number(qHash(table + condition), 16);
+    const QString when =
+        condition.isEmpty() ? QString() : QStringLiteral(" WHEN (") + condition + QLatin1Char(')');
+    const QString target =
+        QStringLiteral(" BEFORE ") + event + QStringLiteral(" ON ") + data::quoteIdentifier(table);
     if (!connection.isPostgres())
-        return connection.execute(
-            QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE ") + event +
-            QStringLiteral(" ON ") + data::quoteIdentifier(table) +
-            (condition.isEmpty() ? QString() : QStringLiteral(" WHEN ") + condition) +
-            QStringLiteral(" BEGIN SELECT RAISE(ABORT, '") + message + QStringLiteral("'); END"));
-    return connection.execute(QStringLiteral("CREATE FUNCTION ") + name +
+        return connection.execute(QStringLiteral("CREATE TRIGGER refuse") + target + when +
+                                  QStringLiteral(" BEGIN SELECT RAISE(ABORT, '") + message +
+                                  QStringLiteral("'); END"));
+    const QString function =
+        QStringLiteral("refuse_") + QString::number(qHash(table + event + condition), 16);
+    return connection.execute(QStringLiteral("CREATE OR REPLACE FUNCTION ") + function +
                               QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                                              "RAISE EXCEPTION '") +
                               message + QStringLiteral("'; END $$")) &&
-           connection.execute(QStringLiteral("CREATE TRIGGER ") + name +
-                              QStringLiteral(" BEFORE ") + event + QStringLiteral(" ON ") +
-                              data::quoteIdentifier(table) + QStringLiteral(" FOR EACH ROW ") +
-                              (condition.isEmpty()
-                                   ? QString()
-                                   : QStringLiteral("WHEN (") + condition + QStringLiteral(") ")) +
-                              QStringLiteral("EXECUTE FUNCTION ") + name + QStringLiteral("()"));
+           connection.execute(
+               QStringLiteral("CREATE TRIGGER refuse") + target + QStringLiteral(" FOR EACH ROW") +
+               when + QStringLiteral(" EXECUTE FUNCTION ") + function + QStringLiteral("()"));
+}
+
+bool TestServer::allowWrites(data::Connection& connection, const QString& table) {
+    return connection.execute(QStringLiteral("DROP TRIGGER refuse") +
+                              (connection.isPostgres()
+                                   ? QStringLiteral(" ON ") + data::quoteIdentifier(table)
+                                   : QString()));
 }
 
 QStringList TestServer::otherProcessCommand(const QString& database) const {

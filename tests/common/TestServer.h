@@ -31,6 +31,8 @@ public:
     static bool refuseWrites(data::Connection& connection, const QString& event,
                              const QString& table, const QString& condition,
                              const QString& message);
+    // Takes back refuseWrites on the table.
+    static bool allowWrites(data::Connection& connection, const QString& table);
 
     // Runs statements on a database of the server from another process (the sqlite3 or psql
     // tool); output has one line per row, values separated by "|".

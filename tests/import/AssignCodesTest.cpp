@@ -124,6 +124,8 @@ TEST_F(AssignCodes, NothingChangesWithoutEntriesOfTheChosenMasters) {
 
 TEST_F(AssignCodes, BothJoinsGoThroughTheirIndexes) {
     data::Connection& work = data::workConnection();
+    if (work.isPostgres())
+        GTEST_SKIP() << "SQLite's query plans; the PostgreSQL plan shows in the benchmark";
     ASSERT_TRUE(data::masterConnection().execute(data::conversionSearchIndexStatement()));
     ASSERT_TRUE(work.attachDatabase(data::names::conversionMaster));
     for (const QString& statement : import::participantTableStatements())

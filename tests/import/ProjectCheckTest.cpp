@@ -103,7 +103,7 @@ S 1 | 建築工事
     EXPECT_EQ(
         server_.column(work_.name,
                        QStringLiteral("SELECT エラーコード１ || ':' || "
-                                      "IFNULL(別紙親明細_部位名, 'NULL') FROM エラーTBL "
+                                      "COALESCE(別紙親明細_部位名, 'NULL') FROM エラーTBL "
                                       "ORDER BY 連番")),
         (QStringList{QStringLiteral("Q:NULL"), QStringLiteral("Q:NULL"), QStringLiteral("U:NULL"),
                      QStringLiteral("B:NULL"), QStringLiteral("Q:足場")}));

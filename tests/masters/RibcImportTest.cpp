@@ -72,9 +72,11 @@ TEST_F(RibcImport, CsvFixtureMakesNewMastersNumberedFromOne) {
     EXPECT_EQ(rows(QStringLiteral("SELECT R4_コード, R4_名称, R4_出力順 FROM 分類TBL ORDER BY 1")),
               QStringList({QStringLiteral("1| 標準 |1"), QStringLiteral("2|標準2|2")}));
     EXPECT_FALSE(holdsFillingLock());
-    // The larger page cache of the writing is given back.
-    ASSERT_TRUE(cacheBefore);
-    EXPECT_EQ(pageCache(), cacheBefore);
+    // The larger page cache of the writing is given back (SQLite's own setting).
+    if (!test::TestServer::onPostgres()) {
+        ASSERT_TRUE(cacheBefore);
+        EXPECT_EQ(pageCache(), cacheBefore);
+    }
 
     // The repeated code keeps the names of its first record; both records map texts to it.
     EXPECT_EQ(count(QStringLiteral("名称TBL"), QStringLiteral("R2_分類コード = 1")), 32);
@@ -376,11 +378,24 @@ TEST_F(RibcImport, SecondUserCreatingTheSameCodeFailsCleanly) {
     // Another user's insert of the same new code lands between our lock and our insert.
     data::Connection& users = data::hostUserConnection();
     ASSERT_TRUE(users.attachDatabase(data::names::conversionMaster));
-    // A temporary trigger may write to an attached database when it names the table unqualified.
-    ASSERT_TRUE(users.execute(QStringLiteral(
-        "CREATE TEMP TRIGGER other_user AFTER INSERT ON LOCKTBL WHEN NEW.使用状況 = 67 BEGIN "
-        "INSERT INTO 分類TBL (R4_コード, R4_名称, R4_出力順) "
-        "VALUES (CAST(NEW.編集階層 AS INTEGER), '他', 1); END")));
+    if (users.isPostgres()) {
+        ASSERT_TRUE(users.execute(
+            QStringLiteral("CREATE FUNCTION other_user() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                           "BEGIN INSERT INTO ") +
+            data::qualifiedName(data::names::conversionMaster, QStringLiteral("分類TBL")) +
+            QStringLiteral(" (R4_コード, R4_名称, R4_出力順) VALUES (CAST(NEW.編集階層 AS "
+                           "INTEGER), '他', 1); RETURN NEW; END $$")));
+        ASSERT_TRUE(users.execute(
+            QStringLiteral("CREATE TRIGGER other_user AFTER INSERT ON LOCKTBL FOR EACH ROW WHEN "
+                           "(NEW.使用状況 = 67) EXECUTE FUNCTION other_user()")));
+    } else {
+        // A temporary trigger may write to an attached database when it names the table
+        // unqualified.
+        ASSERT_TRUE(users.execute(QStringLiteral(
+            "CREATE TEMP TRIGGER other_user AFTER INSERT ON LOCKTBL WHEN NEW.使用状況 = 67 BEGIN "
+            "INSERT INTO 分類TBL (R4_コード, R4_名称, R4_出力順) "
+            "VALUES (CAST(NEW.編集階層 AS INTEGER), '他', 1); END")));
+    }
     test::ScriptedPrompter prompter;
     prompter.expect({QStringLiteral("-2147217900\r"), MessageAnswer::Ok, MessageIcon::Error,
                      std::nullopt, std::nullopt, true});

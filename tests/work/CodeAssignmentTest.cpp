@@ -344,7 +344,7 @@ TEST_F(CodeAssignmentTest, ASaveThatFailsKeepsTheChangesToBeSavedAgain) {
     EXPECT_EQ(stored(QStringLiteral("RIBCコード"), {1, 1, 4}), QString());
     EXPECT_EQ(flags(), QStringLiteral("1,1,1,2,1"));
 
-    ASSERT_TRUE(data::masterConnection().execute(QStringLiteral("DROP TRIGGER refuse")));
+    ASSERT_TRUE(test::TestServer::allowWrites(data::masterConnection(), QStringLiteral("変換TBL")));
     ASSERT_TRUE(work::SaveChanges(sheet, {}));
     EXPECT_EQ(stored(QStringLiteral("RIBCコード"), {1, 1, 4}), QStringLiteral("C9"));
 }

@@ -228,6 +228,12 @@ bool Connection::transaction() {
     return true;
 }
 
+bool Connection::beginExclusive([[maybe_unused]] const QString& table) {
+    // SQLite has one writer per database file: taking the write lock now keeps out every writer
+    // of every table, and a later write cannot fail for a lock another session took first.
+    return execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 bool Connection::commit() {
     if (!usable())
         return false;

@@ -158,8 +158,9 @@ int linkMasters(const QCommandLineParser& parser, CommandContext& context) {
     CliPrompter prompter(context.err, answerPolicy(parser));
     ProgramSession session(context, prompter);
     if (!session.start(parser, ProgramSession::Records::Login) ||
-        !masters::TakeWindowLockIfFree(data::names::conversionMaster,
-                                       masters::lockmessage::nameMasterInUse, prompter))
+        masters::TakeWindowLockIfFree(data::names::conversionMaster,
+                                      masters::lockmessage::nameMasterInUse,
+                                      prompter) != data::LockOutcome::Taken)
         return Failed;
     const QStringList arguments = parser.positionalArguments();
     const auto source = masters::FindNameMaster(arguments[0]);
@@ -213,7 +214,8 @@ int saveUnits(const QCommandLineParser& parser, CommandContext& context) {
     ProgramSession session(context, prompter);
     const QString& management = data::names::managementMaster;
     if (!session.start(parser, ProgramSession::Records::Login) ||
-        !masters::TakeWindowLockIfFree(management, masters::lockmessage::unitMasterInUse, prompter))
+        masters::TakeWindowLockIfFree(management, masters::lockmessage::unitMasterInUse,
+                                      prompter) != data::LockOutcome::Taken)
         return Failed;
     const bool saved =
         !masters::CheckUnitPairs(*pairs, prompter) && masters::SaveUnitPairs(*pairs, prompter);

@@ -144,12 +144,11 @@ bool ReleaseWindowLock(const QString& database, Prompter& prompter) {
     return false;
 }
 
-bool TakeWindowLockIfFree(const QString& database, const QString& inUseMessage,
-                          Prompter& prompter) {
+data::LockOutcome TakeWindowLockIfFree(const QString& database, const QString& inUseMessage,
+                                       Prompter& prompter) {
     return told(data::TakeLockIfFree({database, data::lockstatus::usingProgram, QString()},
                                      data::LockConflict::heldByOthers(database, 0)),
-                inUseMessage, lockmessage::databaseLockFailed,
-                prompter) == data::LockOutcome::Taken;
+                inUseMessage, lockmessage::databaseLockFailed, prompter);
 }
 
 } // namespace zelbor::masters

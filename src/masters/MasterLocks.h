@@ -59,7 +59,8 @@ bool TakeWindowLock(const QString& database, Prompter& prompter);
 bool ReleaseWindowLock(const QString& database, Prompter& prompter);
 
 // The record of a window that works on the whole database, taken only when no other user holds
-// any record on it; false after the in-use message or the failure.
-bool TakeWindowLockIfFree(const QString& database, const QString& inUseMessage, Prompter& prompter);
+// any record on it, as one step; a refusal or failure is told.
+data::LockOutcome TakeWindowLockIfFree(const QString& database, const QString& inUseMessage,
+                                       Prompter& prompter);
 
 } // namespace zelbor::masters

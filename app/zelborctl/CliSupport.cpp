@@ -117,9 +117,8 @@ bool ProgramSession::startAs(qint32 userNumber, Records records) {
     if (!data::UserExists(s.userNumber))
         return refuse(QStringLiteral("パラメータで渡されたユーザー番号がありません."));
     if (records == Records::Login) {
-        if (!shell::UserMayLogIn(prompter_))
+        if (!shell::TakeLoginRecords(prompter_))
             return false;
-        shell::TakeLoginRecords();
     }
     if (data::OpenMasterConnections())
         return true;

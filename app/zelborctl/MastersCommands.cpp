@@ -158,17 +158,18 @@ int linkMasters(const QCommandLineParser& parser, CommandContext& context) {
     CliPrompter prompter(context.err, answerPolicy(parser));
     ProgramSession session(context, prompter);
     if (!session.start(parser, ProgramSession::Records::Login) ||
-        !masters::DatabaseIsFree(data::names::conversionMaster,
-                                 masters::lockmessage::nameMasterInUse, prompter))
+        masters::TakeWindowLockIfFree(data::names::conversionMaster,
+                                      masters::lockmessage::nameMasterInUse,
+                                      prompter) != data::LockOutcome::Taken)
         return Failed;
     const QStringList arguments = parser.positionalArguments();
     const auto source = masters::FindNameMaster(arguments[0]);
     const auto target = masters::FindNameMaster(arguments[1]);
     if (!source || !target) {
         data::ReportDatabaseErrors(data::masterConnection());
+        masters::ReleaseWindowLock(data::names::conversionMaster, prompter);
         return Failed;
     }
-    masters::TakeWindowLock(data::names::conversionMaster, prompter);
     const masters::LinkageResult result = masters::LinkNameMasters(*source, *target, prompter);
     masters::ReleaseWindowLock(data::names::conversionMaster, prompter);
     if (result.outcome != masters::LinkageOutcome::Completed)
@@ -213,9 +214,9 @@ int saveUnits(const QCommandLineParser& parser, CommandContext& context) {
     ProgramSession session(context, prompter);
     const QString& management = data::names::managementMaster;
     if (!session.start(parser, ProgramSession::Records::Login) ||
-        !masters::DatabaseIsFree(management, masters::lockmessage::unitMasterInUse, prompter))
+        masters::TakeWindowLockIfFree(management, masters::lockmessage::unitMasterInUse,
+                                      prompter) != data::LockOutcome::Taken)
         return Failed;
-    masters::TakeWindowLock(management, prompter);
     const bool saved =
         !masters::CheckUnitPairs(*pairs, prompter) && masters::SaveUnitPairs(*pairs, prompter);
     masters::ReleaseWindowLock(management, prompter);

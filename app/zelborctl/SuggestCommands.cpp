@@ -94,12 +94,15 @@ int suggestCodes(const QCommandLineParser& parser, CommandContext& context) {
         return Failed;
     if (applying) {
         // Applying edits the work database as the editor does: nobody else may hold it.
-        if (data::IsLockedByOthers(*database, 0, QString()) != 0) {
+        const data::LockOutcome lock =
+            data::TakeLockIfFree({*database, data::lockstatus::importing, QString()},
+                                 data::LockConflict::heldByOthers(*database, 0));
+        if (lock == data::LockOutcome::InUse) {
             context.err << QStringLiteral("指定したRIBC変換ﾜｰｸﾃﾞｰﾀは他ﾕｰｻﾞｰが使用中です.")
                         << Qt::endl;
             return Failed;
         }
-        if (!data::TakeLock(*database, data::lockstatus::importing, QString())) {
+        if (lock == data::LockOutcome::Failed) {
             context.err << QStringLiteral("RIBC変換ﾜｰｸﾃﾞｰﾀのﾛｯｸに失敗しました.") << Qt::endl;
             return Failed;
         }

@@ -270,21 +270,18 @@ ArchiveOutcome LoadMasterFromDisk(const MasterArchiveContext& context, const QSt
         return ArchiveOutcome::NotStarted;
     }
     const QString masters[] = {data::names::managementMaster, data::names::conversionMaster};
-    int taken = 0;
-    while (taken < 2 && data::TakeLock(masters[taken], data::lockstatus::loadingFromDisk, {}))
-        ++taken;
-    if (taken < 2) {
-        showError(context.prompter, QStringLiteral("データベース状況のロックに失敗しました."));
-        if (taken == 1)
-            data::ReleaseLock(masters[0], data::lockstatus::loadingFromDisk);
-        return ArchiveOutcome::NotStarted;
-    }
     // As for the save: nobody may have logged in since the window opened.
-    if (data::OtherUserInSystem() == 1) {
-        for (const QString& database : masters)
-            data::ReleaseLock(database, data::lockstatus::loadingFromDisk);
+    const data::LockAttempt lock =
+        data::TakeLocksIfFree({data::LockConflict::otherUserInSystem()},
+                              {{masters[0], data::lockstatus::loadingFromDisk, QString()},
+                               {masters[1], data::lockstatus::loadingFromDisk, QString()}});
+    if (lock.outcome == data::LockOutcome::InUse) {
         context.prompter.inform(texts::othersLoggedInLoad);
         return ArchiveOutcome::Failed;
+    }
+    if (lock.outcome == data::LockOutcome::Failed) {
+        showError(context.prompter, QStringLiteral("データベース状況のロックに失敗しました."));
+        return ArchiveOutcome::NotStarted;
     }
     data::CloseMasterConnections();
     ArchiveOutcome outcome = Loader(context, firstVolume).run();

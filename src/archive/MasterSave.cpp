@@ -88,17 +88,20 @@ ArchiveOutcome SaveMasterToDisk(const MasterArchiveContext& context, const QStri
         return ArchiveOutcome::NotStarted;
     }
     data::MasterWorkLock workLock(data::session().serverRoot);
-    if (!workLock.waitForLock() ||
-        !data::TakeLock(database, data::lockstatus::savingToDisk, QString())) {
-        showError(context.prompter, QStringLiteral("元データベース状況のロックに失敗しました."));
-        return ArchiveOutcome::NotStarted;
-    }
     // Someone may have logged in since the main menu let the window open; the detach would end
-    // their sessions. From now on the record keeps anyone else from logging in.
-    if (data::OtherUserInSystem() == 1) {
-        data::ReleaseLock(database, data::lockstatus::savingToDisk);
+    // their sessions. Once the record is held it keeps anyone else from logging in.
+    const data::LockOutcome lock =
+        workLock.waitForLock()
+            ? data::TakeLockIfFree({database, data::lockstatus::savingToDisk, QString()},
+                                   data::LockConflict::otherUserInSystem())
+            : data::LockOutcome::Failed;
+    if (lock == data::LockOutcome::InUse) {
         context.prompter.inform(texts::othersLoggedInSave);
         return ArchiveOutcome::Failed;
+    }
+    if (lock == data::LockOutcome::Failed) {
+        showError(context.prompter, QStringLiteral("元データベース状況のロックに失敗しました."));
+        return ArchiveOutcome::NotStarted;
     }
     data::CloseMasterConnections();
     ArchiveOutcome outcome = saveDatabase(context, name, drive);

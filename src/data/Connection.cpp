@@ -276,6 +276,25 @@ bool Connection::transaction() {
     return true;
 }
 
+bool Connection::beginExclusive(const QString& table) {
+    // SQLite has one writer per database file: taking the write lock now keeps out every writer
+    // of every table, and a later write cannot fail for a lock another session took first.
+    if (!isPostgres())
+        return execute(QStringLiteral("BEGIN IMMEDIATE"));
+    // On PostgreSQL the table's writers and other exclusive transactions wait; readers do not.
+    // The wait is as long as SQLite's busy timeout.
+    if (!executeDirectly(QStringLiteral("BEGIN")))
+        return false;
+    if (executeDirectly(QStringLiteral("SET LOCAL lock_timeout = '10s'")) &&
+        executeDirectly(QStringLiteral("LOCK TABLE ") + quoteIdentifier(table) +
+                        QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE")))
+        return true;
+    const QList<DbError> failure = errors_;
+    executeDirectly(QStringLiteral("ROLLBACK"));
+    errors_ = failure;
+    return false;
+}
+
 bool Connection::commit() {
     if (!usable())
         return false;

@@ -51,6 +51,10 @@ public:
     bool attachDatabase(const QString& database);
 
     bool transaction();
+    // A transaction during which no other session writes the table: a writer that comes
+    // meanwhile waits for commit() or rollback() (up to the busy timeout), so what the
+    // transaction reads stays true until it ends.
+    bool beginExclusive(const QString& table);
     bool commit();
     bool rollback();
     // Statements inside a transaction that are undone together when endGroup(false) says they

@@ -10,13 +10,6 @@ Connection& users() {
     return hostUserConnection();
 }
 
-qint32 countResult(const QString& sql, const QVariantList& values) {
-    const auto count = users().scalar(sql, values);
-    if (!count)
-        return -1;
-    return count->toLongLong() != 0 ? 1 : 0;
-}
-
 QString statusClause(quint8 status, QVariantList& values) {
     switch (status) {
     case 0:
@@ -70,43 +63,104 @@ QString ReadServerDrive(qint32 key) {
     return drive ? drive->toString() : QString();
 }
 
-qint32 UserHasLocks(qint32 userNumber) {
-    return countResult(QStringLiteral("SELECT COUNT(*) FROM LOCKTBL WHERE 使用者NO = ?"),
-                       {userNumber});
-}
-
-qint32 OtherUserInSystem() {
-    return countResult(
-        QStringLiteral("SELECT COUNT(*) FROM LOCKTBL WHERE 使用者NO <> ? AND 使用状況 = ?"),
-        {session().userNumber, lockstatus::usingProgram});
-}
-
-qint32 IsLockedByOthers(const QString& database, quint8 status, const QString& level) {
-    QVariantList values{database};
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM LOCKTBL WHERE 使用DB = ? AND ");
-    sql += statusClause(status, values);
+LockConflict LockConflict::heldByOthers(const QString& database, quint8 status,
+                                        const QString& level) {
+    LockConflict conflict{QStringLiteral("使用DB = ? AND "), {database}};
+    conflict.condition += statusClause(status, conflict.values);
     if (!level.isEmpty() && status == lockstatus::nameMasterGroup) {
         // The conversion editor's record names the master and a classification ("3,5"): it is
         // in use too, or it could be deleted, linked or imported into under the editor.
-        sql += QStringLiteral("(編集階層 = ? OR (使用状況 = ? AND 編集階層 LIKE ?)) AND ");
-        values << level << lockstatus::editingConversions << level + QStringLiteral(",%");
+        conflict.condition +=
+            QStringLiteral("(編集階層 = ? OR (使用状況 = ? AND 編集階層 LIKE ?)) AND ");
+        conflict.values << level << lockstatus::editingConversions << level + QStringLiteral(",%");
     } else if (!level.isEmpty()) {
-        sql += QStringLiteral("編集階層 = ? AND ");
-        values.append(level);
+        conflict.condition += QStringLiteral("編集階層 = ? AND ");
+        conflict.values.append(level);
     }
-    sql += QStringLiteral("使用者NO <> ?");
-    values.append(session().userNumber);
-    return countResult(sql, values);
+    conflict.condition += QStringLiteral("使用者NO <> ?");
+    conflict.values.append(session().userNumber);
+    return conflict;
+}
+
+LockConflict LockConflict::otherUserInSystem() {
+    return {QStringLiteral("使用者NO <> ? AND 使用状況 = ?"),
+            {session().userNumber, lockstatus::usingProgram}};
+}
+
+LockConflict LockConflict::anyRecordOf(qint32 userNumber) {
+    return {QStringLiteral("使用者NO = ?"), {userNumber}};
+}
+
+qint32 LockConflictFound(const LockConflict& conflict) {
+    const auto count =
+        users().scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKTBL WHERE ") + conflict.condition,
+                       conflict.values);
+    if (!count)
+        return -1;
+    return count->toLongLong() != 0 ? 1 : 0;
+}
+
+qint32 UserHasLocks(qint32 userNumber) {
+    return LockConflictFound(LockConflict::anyRecordOf(userNumber));
+}
+
+qint32 OtherUserInSystem() {
+    return LockConflictFound(LockConflict::otherUserInSystem());
+}
+
+qint32 IsLockedByOthers(const QString& database, quint8 status, const QString& level) {
+    return LockConflictFound(LockConflict::heldByOthers(database, status, level));
+}
+
+namespace {
+
+LockAttempt testAndTake(const QList<LockConflict>& conflicts, const QList<LockRequest>& takes) {
+    for (qsizetype i = 0; i < conflicts.size(); ++i) {
+        const qint32 found = LockConflictFound(conflicts[i]);
+        if (found != 0)
+            return {found == 1 ? LockOutcome::InUse : LockOutcome::Failed, found == 1 ? i : -1};
+    }
+    // Every record held before goes first, so that two records of one status taken together
+    // (the linkage's source and target) both stay.
+    for (const LockRequest& take : takes) {
+        if (!users().execute(QStringLiteral("DELETE FROM LOCKTBL WHERE 使用者NO = ? AND 使用DB = ? "
+                                            "AND 使用状況 = ?"),
+                             {session().userNumber, take.database, take.status}))
+            return {};
+    }
+    for (const LockRequest& take : takes) {
+        if (!users().execute(QStringLiteral("INSERT INTO LOCKTBL (使用者NO, 使用DB, 使用状況, "
+                                            "編集階層) VALUES (?, ?, ?, ?)"),
+                             {session().userNumber, take.database, take.status, take.level}))
+            return {};
+    }
+    return {LockOutcome::Taken};
+}
+
+} // namespace
+
+LockAttempt TakeLocksIfFree(const QList<LockConflict>& conflicts, const QList<LockRequest>& takes) {
+    Connection& connection = users();
+    if (!connection.beginExclusive(QStringLiteral("LOCKTBL")))
+        return {};
+    const LockAttempt attempt = testAndTake(conflicts, takes);
+    if (attempt.outcome == LockOutcome::Taken && connection.commit())
+        return attempt;
+    // The report tells the statement that failed, not the rollback.
+    const QList<DbError> errors = connection.errors();
+    connection.rollback();
+    connection.clearErrors();
+    for (const DbError& error : errors)
+        connection.addError(error);
+    return attempt.outcome == LockOutcome::InUse ? attempt : LockAttempt{};
+}
+
+LockOutcome TakeLockIfFree(const LockRequest& take, const LockConflict& conflict) {
+    return TakeLocksIfFree({conflict}, {take}).outcome;
 }
 
 bool TakeLock(const QString& database, qint16 status, const QString& level) {
-    users().execute(
-        QStringLiteral("DELETE FROM LOCKTBL WHERE 使用者NO = ? AND 使用DB = ? AND 使用状況 = ?"),
-        {session().userNumber, database, status});
-    return users().execute(
-        QStringLiteral(
-            "INSERT INTO LOCKTBL (使用者NO, 使用DB, 使用状況, 編集階層) VALUES (?, ?, ?, ?)"),
-        {session().userNumber, database, status, level});
+    return TakeLocksIfFree({}, {{database, status, level}}).outcome == LockOutcome::Taken;
 }
 
 bool ReleaseLock(const QString& database, qint16 status) {

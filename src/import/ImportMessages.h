@@ -29,7 +29,6 @@ inline const QString noMasterChosen =
 inline const QString projectInUse = QStringLiteral("指定した物件ﾌｧｲﾙは他ﾕｰｻﾞｰが使用中です.");
 inline const QString projectLockFailed = QStringLiteral("物件ﾌｧｲﾙのﾛｯｸに失敗しました.");
 inline const QString workInUse = QStringLiteral("指定したRIBC変換ﾜｰｸﾌｧｲﾙは他ﾕｰｻﾞｰが使用中です.");
-inline const QString workLockFailed = QStringLiteral("RIBC変換ﾜｰｸﾌｧｲﾙのﾛｯｸに失敗しました.");
 inline const QString projectUnlockFailed = QStringLiteral("物件ﾌｧｲﾙのﾛｯｸ解除に失敗しました.");
 inline const QString workUnlockFailed = QStringLiteral("RIBC変換ﾜｰｸﾌｧｲﾙのﾛｯｸ解除に失敗しました.");
 inline const QString continueWithWarnings =

@@ -94,25 +94,21 @@ void markComplete(const WorkDatabase& work) {
 }
 
 bool takeRecords(const QString& projectDatabase, const QString& workDatabase, Prompter& prompter) {
-    if (data::IsLockedByOthers(projectDatabase, 0, QString()) == 1) {
-        prompter.inform(messages::projectInUse);
+    const data::LockAttempt attempt = data::TakeLocksIfFree(
+        {data::LockConflict::heldByOthers(projectDatabase, 0),
+         data::LockConflict::heldByOthers(workDatabase, 0)},
+        {{projectDatabase, importing, QString()}, {workDatabase, importing, QString()}});
+    switch (attempt.outcome) {
+    case data::LockOutcome::Taken:
+        return true;
+    case data::LockOutcome::InUse:
+        prompter.inform(attempt.conflict == 0 ? messages::projectInUse : messages::workInUse);
         return false;
+    case data::LockOutcome::Failed:
+        break;
     }
-    if (!data::TakeLock(projectDatabase, importing, QString())) {
-        showError(prompter, messages::projectLockFailed);
-        return false;
-    }
-    if (data::IsLockedByOthers(workDatabase, 0, QString()) == 1) {
-        prompter.inform(messages::workInUse);
-        data::ReleaseLock(projectDatabase, importing);
-        return false;
-    }
-    if (!data::TakeLock(workDatabase, importing, QString())) {
-        showError(prompter, messages::workLockFailed);
-        data::ReleaseLock(projectDatabase, importing);
-        return false;
-    }
-    return true;
+    showError(prompter, messages::projectLockFailed);
+    return false;
 }
 
 // The list's order becomes every master's R4_出力順, ticked or not.

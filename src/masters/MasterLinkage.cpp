@@ -184,20 +184,19 @@ LinkageResult LinkNameMasters(const std::optional<NameMaster>& source,
         return warn(QStringLiteral("選択された連動元複合単価名称ﾏｽﾀｰと連動先複合単価名称ﾏｽﾀｰは同じﾏ"
                                    "ｽﾀｰです。"));
     if (!confirmCommon(*source, QStringLiteral("連動元"), prompter) ||
-        !confirmCommon(*target, QStringLiteral("連動先"), prompter) ||
-        !NameMasterIsFree(source->code, prompter) || !NameMasterIsFree(target->code, prompter))
+        !confirmCommon(*target, QStringLiteral("連動先"), prompter))
         return result;
-    progress.setValue(0, 100);
     const qint16 linking = data::lockstatus::linkingNameMaster;
-    if (!TakeNameMasterLock(linking, source->code, prompter) ||
-        !TakeNameMasterLock(linking, target->code, prompter)) {
-        data::ReleaseLock(data::names::conversionMaster, linking);
-        result.outcome = LinkageOutcome::Refused;
+    const data::LockOutcome lock =
+        TakeNameMasterLocksIfFree(linking, {source->code, target->code}, prompter);
+    if (lock != data::LockOutcome::Taken) {
+        result.outcome =
+            lock == data::LockOutcome::InUse ? LinkageOutcome::Invalid : LinkageOutcome::Refused;
         return result;
     }
+    progress.setValue(0, 100);
     result = copyBetween(*source, *target, prompter, progress);
-    result.lockReleased =
-        ReleaseNameMasterLock(linking, prompter) && ReleaseNameMasterLock(linking, prompter);
+    result.lockReleased = ReleaseNameMasterLock(linking, prompter);
     return result;
 }
 
@@ -212,8 +211,8 @@ bool DeleteNameMaster(const NameMaster& nameMaster, Prompter& prompter) {
                     QStringLiteral(" は共通の複合単価名称マスターです。削除してよろしいですか？"))))
         return false;
     const qint16 deleting = data::lockstatus::deletingNameMaster;
-    if (!NameMasterIsFree(nameMaster.code, prompter) ||
-        !TakeNameMasterLock(deleting, nameMaster.code, prompter))
+    if (TakeNameMasterLocksIfFree(deleting, {nameMaster.code}, prompter) !=
+        data::LockOutcome::Taken)
         return false;
     data::session().chosenNameMasters = {nameMaster.code};
     data::Connection& master = data::masterConnection();

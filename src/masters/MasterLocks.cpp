@@ -54,25 +54,37 @@ bool nameMasterExists(qint16 masterCode, Prompter& prompter) {
 ConversionLock TakeConversionLock(qint16 masterCode, qint32 classification,
                                   const QString& classificationName, std::optional<qint32> held,
                                   Prompter& prompter) {
+    using namespace data::lockstatus;
     const QString& database = data::names::conversionMaster;
-    const qint16 editing = data::lockstatus::editingConversions;
-    if (data::IsLockedByOthers(database, static_cast<quint8>(editing),
-                               conversionLevel(masterCode, classification)) == 1) {
-        prompter.inform(QStringLiteral("「") + classificationName +
-                            QStringLiteral("」 は他ﾕｰｻﾞｰが編集中です."),
+    const QString level = conversionLevel(masterCode, classification);
+    QList<data::LockConflict> conflicts{
+        data::LockConflict::heldByOthers(database, editingConversions, level)};
+    for (const qint16 status :
+         {fillingNameMaster, deletingNameMaster, classifyingNameMaster, linkingNameMaster})
+        conflicts.append(data::LockConflict::heldByOthers(database, static_cast<quint8>(status),
+                                                          QString::number(masterCode)));
+    const data::LockAttempt attempt =
+        data::TakeLocksIfFree(conflicts, {{database, editingConversions, level}});
+    if (attempt.outcome == data::LockOutcome::InUse) {
+        prompter.inform(attempt.conflict == 0 ? QStringLiteral("「") + classificationName +
+                                                    QStringLiteral("」 は他ﾕｰｻﾞｰが編集中です.")
+                                              : lockmessage::nameMasterInUse,
                         MessageIcon::Information);
         return ConversionLock::Refused;
     }
-    if (!NameMasterIsFreeForEditing(masterCode, prompter) ||
-        !nameMasterExists(masterCode, prompter))
-        return ConversionLock::Refused;
-    if (data::TakeLock(database, editing, conversionLevel(masterCode, classification)))
-        return ConversionLock::Taken;
-    prompter.inform(lockmessage::nameMasterLockFailed, MessageIcon::Error);
-    // Taking a record replaces the one held before, so that one may be gone too.
-    if (!held || data::TakeLock(database, editing, conversionLevel(masterCode, *held)))
+    if (attempt.outcome == data::LockOutcome::Failed) {
+        prompter.inform(lockmessage::nameMasterLockFailed, MessageIcon::Error);
         return ConversionLock::Failed;
-    return ConversionLock::Lost;
+    }
+    // Tested once the record is held: a deletion that ended before the take leaves nothing to
+    // edit, and one that comes later cannot start while the record is held.
+    if (nameMasterExists(masterCode, prompter))
+        return ConversionLock::Taken;
+    if (held)
+        data::TakeLock(database, editingConversions, conversionLevel(masterCode, *held));
+    else
+        data::ReleaseLock(database, editingConversions);
+    return ConversionLock::Refused;
 }
 
 bool ReleaseConversionLock(Prompter& prompter) {
@@ -82,11 +94,33 @@ bool ReleaseConversionLock(Prompter& prompter) {
     return false;
 }
 
-bool TakeNameMasterLock(qint16 status, qint16 masterCode, Prompter& prompter) {
-    if (data::TakeLock(data::names::conversionMaster, status, QString::number(masterCode)))
-        return true;
-    prompter.inform(lockmessage::nameMasterLockFailed, MessageIcon::Error);
-    return false;
+namespace {
+
+// Tells a refusal or a failure.
+data::LockOutcome told(data::LockOutcome outcome, const QString& inUseMessage,
+                       const QString& failedMessage, Prompter& prompter) {
+    if (outcome == data::LockOutcome::InUse)
+        prompter.inform(inUseMessage, MessageIcon::Information);
+    else if (outcome == data::LockOutcome::Failed)
+        prompter.inform(failedMessage, MessageIcon::Error);
+    return outcome;
+}
+
+} // namespace
+
+data::LockOutcome TakeNameMasterLocksIfFree(qint16 status, const QList<qint16>& masterCodes,
+                                            Prompter& prompter) {
+    const QString& database = data::names::conversionMaster;
+    QList<data::LockConflict> conflicts;
+    QList<data::LockRequest> takes;
+    for (const qint16 code : masterCodes) {
+        const QString level = QString::number(code);
+        conflicts.append(
+            data::LockConflict::heldByOthers(database, data::lockstatus::nameMasterGroup, level));
+        takes.append({database, status, level});
+    }
+    return told(data::TakeLocksIfFree(conflicts, takes).outcome, lockmessage::nameMasterInUse,
+                lockmessage::nameMasterLockFailed, prompter);
 }
 
 bool ReleaseNameMasterLock(qint16 status, Prompter& prompter) {
@@ -110,11 +144,11 @@ bool ReleaseWindowLock(const QString& database, Prompter& prompter) {
     return false;
 }
 
-bool DatabaseIsFree(const QString& database, const QString& inUseMessage, Prompter& prompter) {
-    if (data::IsLockedByOthers(database, 0, QString()) != 1)
-        return true;
-    prompter.inform(inUseMessage, MessageIcon::Information);
-    return false;
+data::LockOutcome TakeWindowLockIfFree(const QString& database, const QString& inUseMessage,
+                                       Prompter& prompter) {
+    return told(data::TakeLockIfFree({database, data::lockstatus::usingProgram, QString()},
+                                     data::LockConflict::heldByOthers(database, 0)),
+                inUseMessage, lockmessage::databaseLockFailed, prompter);
 }
 
 } // namespace zelbor::masters

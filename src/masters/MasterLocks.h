@@ -1,7 +1,9 @@
 #pragma once
 
+#include "data/Users.h"
 #include "platform/Interaction.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -34,8 +36,7 @@ bool NameMasterIsFreeForEditing(qint16 masterCode, Prompter& prompter);
 enum class ConversionLock {
     Taken,
     Refused, // another user holds the classification or the name master, or it is gone
-    Failed,  // the record could not be written; the one held before is held again
-    Lost,    // and the one held before could not be taken again: nothing is held
+    Failed,  // the record could not be written; the one held before is still held
 };
 // `held` is the classification whose record the editor holds, if any; `classificationName` is
 // what the refusal names.
@@ -45,8 +46,11 @@ ConversionLock TakeConversionLock(qint16 masterCode, qint32 classification,
 // Gives back the editor's records, whatever classification they name.
 bool ReleaseConversionLock(Prompter& prompter);
 
-// TakeLock / ReleaseLock on the conversion master database for one name master.
-bool TakeNameMasterLock(qint16 status, qint16 masterCode, Prompter& prompter);
+// Takes the record of the status on the name masters when no other user holds a record of
+// group 66 on any of them, as one step; a refusal or failure is told.
+data::LockOutcome TakeNameMasterLocksIfFree(qint16 status, const QList<qint16>& masterCodes,
+                                            Prompter& prompter);
+// Gives back every record of the status on the conversion master database.
 bool ReleaseNameMasterLock(qint16 status, Prompter& prompter);
 
 // The record a master window holds while it is open (status 64, whole database): taken at load,
@@ -54,8 +58,9 @@ bool ReleaseNameMasterLock(qint16 status, Prompter& prompter);
 bool TakeWindowLock(const QString& database, Prompter& prompter);
 bool ReleaseWindowLock(const QString& database, Prompter& prompter);
 
-// The main menu's test before it opens a window that works on the whole database: false, after
-// the message, when another user holds any record on it.
-bool DatabaseIsFree(const QString& database, const QString& inUseMessage, Prompter& prompter);
+// The record of a window that works on the whole database, taken only when no other user holds
+// any record on it, as one step; a refusal or failure is told.
+data::LockOutcome TakeWindowLockIfFree(const QString& database, const QString& inUseMessage,
+                                       Prompter& prompter);
 
 } // namespace zelbor::masters

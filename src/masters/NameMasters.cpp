@@ -188,7 +188,8 @@ std::optional<QList<CodePrefixLine>> ReadCodePrefixLines(const QList<qint16>& ma
 }
 
 bool TakeClassificationLock(qint16 masterCode, Prompter& prompter) {
-    return TakeNameMasterLock(data::lockstatus::classifyingNameMaster, masterCode, prompter);
+    return TakeNameMasterLocksIfFree(data::lockstatus::classifyingNameMaster, {masterCode},
+                                     prompter) == data::LockOutcome::Taken;
 }
 
 bool ReleaseClassificationLock(Prompter& prompter) {

@@ -384,8 +384,8 @@ RibcImportResult ImportRibcFile(const RibcImportRequest& request, Prompter& prom
     if (!code)
         return result;
     result.masterCode = *code;
-    if (!NameMasterIsFree(*code, prompter) ||
-        !TakeNameMasterLock(data::lockstatus::fillingNameMaster, *code, prompter))
+    if (TakeNameMasterLocksIfFree(data::lockstatus::fillingNameMaster, {*code}, prompter) !=
+        data::LockOutcome::Taken)
         return result;
     result = importRecords(request, *code, prompter, progress);
     result.lockReleased = ReleaseNameMasterLock(data::lockstatus::fillingNameMaster, prompter);

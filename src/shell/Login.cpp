@@ -197,7 +197,7 @@ LoginVerdict Login(const LoginInput& input, Prompter& prompter) {
     s.userName = *input.userName;
     s.userPassword = input.password;
     s.userAuthority = login.authority;
-    if (!UserMayLogIn(prompter))
+    if (!TakeLoginRecords(prompter))
         return {LoginRefusal::User, ServerCheck::Passed};
 
     // The root follows the server just connected to, which is the box's text even when Enter
@@ -209,33 +209,36 @@ LoginVerdict Login(const LoginInput& input, Prompter& prompter) {
                                         IniFilePath(input.programFolder));
     rememberServers(input.serverText, input.serverList);
     SaveReg_User(s.userName.trimmed());
-    TakeLoginRecords();
     return {};
 }
 
-bool UserMayLogIn(Prompter& prompter) {
-    if (data::UserHasLocks(session().userNumber) == 1) {
-        prompter.inform(QStringLiteral("入力したﾛｸﾞｲﾝ名は使用中です。もう一度入力してください !"),
-                        MessageIcon::Error);
-        return false;
-    }
+bool TakeLoginRecords(Prompter& prompter) {
+    using namespace data::lockstatus;
     const std::pair<const QString&, const char*> masters[] = {
         {data::names::conversionMaster, "複合単価名称マスターは他ユーザーが保存､読込処理中です."},
         {data::names::managementMaster, "管理情報マスターは他ユーザーが保存､読込処理中です."},
     };
-    for (const auto& [database, message] : masters) {
-        if (data::IsLockedByOthers(database, data::lockstatus::saveOrLoadGroup, QString()) == 1) {
-            prompter.inform(QString::fromUtf8(message), MessageIcon::Error);
-            return false;
-        }
+    const data::LockAttempt attempt = data::TakeLocksIfFree(
+        {data::LockConflict::anyRecordOf(session().userNumber),
+         data::LockConflict::heldByOthers(masters[0].first, saveOrLoadGroup),
+         data::LockConflict::heldByOthers(masters[1].first, saveOrLoadGroup)},
+        {{QString(), loggedOn, QString()}, {QString(), usingProgram, QString()}});
+    switch (attempt.outcome) {
+    case data::LockOutcome::Taken:
+        session().loginRecordsTaken = true;
+        return true;
+    case data::LockOutcome::InUse:
+        prompter.inform(
+            attempt.conflict == 0
+                ? QStringLiteral("入力したﾛｸﾞｲﾝ名は使用中です。もう一度入力してください !")
+                : QString::fromUtf8(masters[attempt.conflict - 1].second),
+            MessageIcon::Error);
+        return false;
+    case data::LockOutcome::Failed:
+        break;
     }
-    return true;
-}
-
-void TakeLoginRecords() {
-    data::TakeLock(QString(), data::lockstatus::loggedOn, QString());
-    data::TakeLock(QString(), data::lockstatus::usingProgram, QString());
-    session().loginRecordsTaken = true;
+    data::ReportDatabaseErrors(data::hostUserConnection());
+    return false;
 }
 
 LoginVerdict CheckBeforeLockClearing(const LoginInput& input, Prompter& prompter) {

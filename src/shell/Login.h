@@ -72,11 +72,11 @@ struct LoginVerdict {
 // taken and the server, the user and the version are remembered.
 LoginVerdict Login(const LoginInput& input, Prompter& prompter);
 
-// The checks after the password, for the session's user: no records of the user's own left from
-// an earlier run, no master save or load running elsewhere; each refusal shows its message.
-bool UserMayLogIn(Prompter& prompter);
-// The login records (statuses 0 and 64) of the session's user, cleared when the main menu closes.
-void TakeLoginRecords();
+// The checks after the password and the login records (statuses 0 and 64) of the session's user,
+// as one step: no records of the user's own left from an earlier run, no master save or load
+// running elsewhere; each refusal shows its message, a database error the error report. The
+// records are cleared when the main menu closes.
+bool TakeLoginRecords(Prompter& prompter);
 
 // The lock clearing button: the version, the server (without its databases) and a chosen user.
 LoginVerdict CheckBeforeLockClearing(const LoginInput& input, Prompter& prompter);

@@ -42,27 +42,24 @@ QString levelInUseMessage(const QStringList& names) {
 }
 
 LevelLock TakeEditingLevel(const QString& workDatabase, const ChosenLevel& chosen,
-                           const QString& heldLevel, Prompter& prompter) {
+                           Prompter& prompter) {
     const qint16 editing = data::lockstatus::importing;
     const QString level = chosen.hasDetails ? chosen.key : QString();
-    if (chosen.hasDetails) {
-        const qint32 inUse = data::IsLockedByOthers(workDatabase, editing, level);
-        if (inUse == 1) {
-            prompter.inform(levelInUseMessage(chosen.names), MessageIcon::Information);
-            return LevelLock::Refused;
-        }
-        if (inUse != 0) {
-            prompter.inform(messages::workDataLockFailed, MessageIcon::Error);
-            return LevelLock::Refused;
-        }
-    }
-    if (data::TakeLock(workDatabase, editing, level))
+    // A level without detail lines is nobody's to edit alone: it is taken without a test.
+    const data::LockOutcome outcome =
+        chosen.hasDetails
+            ? data::TakeLockIfFree({workDatabase, editing, level},
+                                   data::LockConflict::heldByOthers(workDatabase, editing, level))
+            : (data::TakeLock(workDatabase, editing, level) ? data::LockOutcome::Taken
+                                                            : data::LockOutcome::Failed);
+    if (outcome == data::LockOutcome::Taken)
         return LevelLock::Taken;
+    if (outcome == data::LockOutcome::InUse) {
+        prompter.inform(levelInUseMessage(chosen.names), MessageIcon::Information);
+        return LevelLock::Refused;
+    }
     prompter.inform(messages::workDataLockFailed, MessageIcon::Error);
-    // Taking a record replaces the one held before, so that one may be gone too.
-    if (data::TakeLock(workDatabase, editing, heldLevel))
-        return LevelLock::Failed;
-    return LevelLock::Lost;
+    return LevelLock::Failed;
 }
 
 bool WorkbookOutputAllowed(const QString& workDatabase, Prompter& prompter) {

@@ -31,8 +31,7 @@ bool CloseWithoutSaving(Prompter& prompter);
 enum class LevelLock {
     Taken,   // held now on the chosen level (its key, or the empty level when no lines hang below)
     Refused, // another user edits the level, or the test failed; the record held before stays
-    Failed,  // the record could not be written; the one held before is held again
-    Lost,    // and the one held before could not be taken again: nothing is held
+    Failed,  // the record could not be written; the one held before is still held
 };
 
 struct ChosenLevel {
@@ -45,10 +44,9 @@ struct ChosenLevel {
 QString levelInUseMessage(const QStringList& names);
 
 // Tests the chosen level against other users and moves this user's status-65 record on the work
-// database to it; `heldLevel` is the editing level held until now. Every refusal and failure has
-// been told.
+// database to it, as one step. Every refusal and failure has been told.
 LevelLock TakeEditingLevel(const QString& workDatabase, const ChosenLevel& chosen,
-                           const QString& heldLevel, Prompter& prompter);
+                           Prompter& prompter);
 
 // Before the exchange workbook is written: false, after the message, while another user holds
 // any record on the work database (a test that fails counts as in use).

@@ -31,6 +31,21 @@ bool inUseByOthers(const QString& database, quint8 status) {
     return data::IsLockedByOthers(database, status, QString()) != 0;
 }
 
+WorkAction takeIfFree(const data::LockRequest& take, const data::LockConflict& conflict,
+                      Prompter& prompter) {
+    switch (data::TakeLockIfFree(take, conflict)) {
+    case data::LockOutcome::Taken:
+        return WorkAction::Done;
+    case data::LockOutcome::InUse:
+        prompter.inform(messages::workDataInUse);
+        return WorkAction::Refused;
+    case data::LockOutcome::Failed:
+        break;
+    }
+    prompter.inform(messages::workDataLockFailed, MessageIcon::Error);
+    return WorkAction::Refused;
+}
+
 } // namespace
 
 QList<WorkDatabaseFile> listWorkDatabases() {
@@ -62,15 +77,8 @@ WorkAction takeWorkDatabase(const QString& databaseName, Prompter& prompter) {
         !isWorkName(database.mid(data::names::programPrefix.size())))
         return WorkAction::Nothing;
     // Two users may edit one work database, but not while one of them deletes it.
-    if (inUseByOthers(database, deleting)) {
-        prompter.inform(messages::workDataInUse);
-        return WorkAction::Refused;
-    }
-    if (!data::TakeLock(database, importing, QString())) {
-        prompter.inform(messages::workDataLockFailed, MessageIcon::Error);
-        return WorkAction::Refused;
-    }
-    return WorkAction::Done;
+    return takeIfFree({database, importing, QString()},
+                      data::LockConflict::heldByOthers(database, deleting), prompter);
 }
 
 WorkAction deleteWorkDatabase(const QString& workName, Prompter& prompter) {
@@ -78,14 +86,9 @@ WorkAction deleteWorkDatabase(const QString& workName, Prompter& prompter) {
     if (!isWorkName(name))
         return WorkAction::Nothing;
     const QString database = data::names::programPrefix + name;
-    if (inUseByOthers(database, 0)) {
-        prompter.inform(messages::workDataInUse);
+    if (takeIfFree({database, deleting, QString()}, data::LockConflict::heldByOthers(database, 0),
+                   prompter) != WorkAction::Done)
         return WorkAction::Refused;
-    }
-    if (!data::TakeLock(database, deleting, QString())) {
-        prompter.inform(messages::workDataLockFailed, MessageIcon::Error);
-        return WorkAction::Refused;
-    }
     WorkAction result = WorkAction::Refused;
     const QString dataFile = workFolder() + database + dataExtension;
     if (prompter.ask({messages::confirmDeletion(workName), MessageIcon::Information,

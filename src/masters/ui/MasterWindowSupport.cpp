@@ -18,8 +18,15 @@
 
 namespace zelbor::masters {
 
-WindowRecord::WindowRecord(QString database) : database_(std::move(database)) {
-    TakeWindowLock(database_, ui::messages());
+WindowRecord::WindowRecord(QString database, const QString& inUseMessage)
+    : database_(std::move(database)) {
+    if (inUseMessage.isEmpty()) {
+        TakeWindowLock(database_, ui::messages());
+        return;
+    }
+    refused_ =
+        TakeWindowLockIfFree(database_, inUseMessage, ui::messages()) == data::LockOutcome::InUse;
+    released_ = refused_;
 }
 
 void WindowRecord::keepIfUnreleased(qint16 status, bool released) {

@@ -28,10 +28,12 @@ inline QColor readOnlyRowColor() {
 
 // The record a master window holds on a database while it is open (status 64, taken when it
 // loads), and a name master's record whose release failed during its work: both are given back
-// when the window closes, the failures told.
+// when the window closes, the failures told. With an in-use message the record is taken only
+// while no other user holds any record on the database; otherwise the message is shown and the
+// window is refused.
 class WindowRecord {
 public:
-    explicit WindowRecord(QString database);
+    explicit WindowRecord(QString database, const QString& inUseMessage = QString());
     WindowRecord(const WindowRecord&) = delete;
     WindowRecord& operator=(const WindowRecord&) = delete;
 
@@ -39,9 +41,11 @@ public:
     void keepIfUnreleased(qint16 status, bool released);
     // The first call gives everything back; later ones do nothing.
     void release();
+    bool refused() const { return refused_; }
 
 private:
     QString database_;
+    bool refused_ = false;
     std::optional<qint16> unreleased_;
     bool released_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "data/Connections.h"
 #include "data/Session.h"
+#include "masters/MasterLocks.h"
 #include "masters/UnitMaster.h"
 #include "masters/ui/MasterWindowSupport.h"
 #include "ui/BusyCursor.h"
@@ -25,7 +26,8 @@ constexpr int ribcColumn = 2;
 ZelborTaniMstEdit::ZelborTaniMstEdit(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      record_(data::names::managementMaster), grid_(new ui::SpreadGrid) {
+      record_(data::names::managementMaster, lockmessage::unitMasterInUse),
+      grid_(new ui::SpreadGrid) {
     setObjectName(QStringLiteral("ZelborTaniMstEdit"));
     setWindowTitle(QStringLiteral("単位ﾏｽﾀｰ編集"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -48,7 +50,7 @@ ZelborTaniMstEdit::ZelborTaniMstEdit(QWidget* parent)
     edit->setObjectName(QStringLiteral("mnuEdit"));
     rowMenu_ = new ui::RowEditMenu(*grid_, *edit, ui::RowEditMenu::Needs::WholeRows);
 
-    loaded_ = load();
+    loaded_ = !record_.refused() && load();
     const int width = gridWidth(*grid_) + 2;
     setFixedSize(std::max(width, menuBar()->sizeHint().width()),
                  menuBar()->sizeHint().height() + 360);

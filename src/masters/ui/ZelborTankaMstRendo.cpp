@@ -4,6 +4,7 @@
 #include "data/Session.h"
 #include "data/Users.h"
 #include "masters/MasterLinkage.h"
+#include "masters/MasterLocks.h"
 #include "masters/ui/MasterWindowSupport.h"
 #include "ui/BusyCursor.h"
 #include "ui/Controls.h"
@@ -31,7 +32,7 @@ QComboBox* masterList(const char* name, const QList<NameMaster>& masters) {
 } // namespace
 
 ZelborTankaMstRendo::ZelborTankaMstRendo(QWidget* parent)
-    : QDialog(parent), record_(data::names::conversionMaster) {
+    : QDialog(parent), record_(data::names::conversionMaster, lockmessage::nameMasterInUse) {
     setObjectName(QStringLiteral("ZelborTankaMstRendo"));
     setWindowTitle(QStringLiteral("複合単価名称ﾏｽﾀｰ連動"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -65,6 +66,10 @@ ZelborTankaMstRendo::ZelborTankaMstRendo(QWidget* parent)
 
 ZelborTankaMstRendo* ZelborTankaMstRendo::Display() {
     auto* window = new ZelborTankaMstRendo;
+    if (window->record_.refused()) {
+        window->close();
+        return nullptr;
+    }
     window->show();
     return window;
 }

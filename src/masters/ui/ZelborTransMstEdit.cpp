@@ -270,13 +270,6 @@ void ZelborTransMstEdit::chooseClassification(int index) {
         if (saved == Saved::Written)
             loadRecords();
         return;
-    case ConversionLock::Lost:
-        // Without its record the classification is no longer this user's to edit.
-        loadedIndex_ = -1;
-        showClassification(-1);
-        sheet_->setRowCount(0);
-        deleted_.clear();
-        return;
     }
 }
 

@@ -375,10 +375,9 @@ void ZelborDataEdit::chooseLevel(int level, int index) {
     QStringList names;
     for (int above = 0; above <= level; ++above)
         names.append(combo1_[above]->currentText());
-    switch (TakeEditingLevel(workDatabase_, {chosen.key, chosen.hasDetails, names},
-                             heldLevel_.value_or(QString()), ui::messages())) {
+    switch (
+        TakeEditingLevel(workDatabase_, {chosen.key, chosen.hasDetails, names}, ui::messages())) {
     case LevelLock::Taken:
-        heldLevel_ = chosen.hasDetails ? chosen.key : QString();
         for (int below = level + 1; below < 3; ++below)
             fillLevelCombo(below);
         loadLevelView();
@@ -387,9 +386,6 @@ void ZelborDataEdit::chooseLevel(int level, int index) {
     case LevelLock::Refused:
     case LevelLock::Failed:
         restorePositions();
-        return;
-    case LevelLock::Lost:
-        forgetLevel();
         return;
     }
 }
@@ -404,19 +400,6 @@ void ZelborDataEdit::restorePositions() {
         const QSignalBlocker blocker(combo1_[level]);
         combo1_[level]->setCurrentIndex(positions_[level]);
     }
-}
-
-// Without its record no level is this user's to edit: nothing is chosen and nothing shown.
-void ZelborDataEdit::forgetLevel() {
-    heldLevel_.reset();
-    {
-        const QSignalBlocker blocker(combo1_[0]);
-        combo1_[0]->setCurrentIndex(-1);
-    }
-    fillLevelCombo(1);
-    fillLevelCombo(2);
-    rememberPositions();
-    emptyGrid();
 }
 
 // The grid

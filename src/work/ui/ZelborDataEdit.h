@@ -71,7 +71,6 @@ private:
     void chooseLevel(int level, int index);
     void restorePositions();
     void rememberPositions();
-    void forgetLevel();
 
     bool saveChanges();
     void emptyGrid();
@@ -102,8 +101,6 @@ private:
     // What each level list offers, parallel to its items.
     std::array<QList<LevelEntry>, 3> offered_;
     std::array<int, 3> positions_{-1, -1, -1};
-    // The editing level of this user's record; nullopt when the record was lost.
-    std::optional<QString> heldLevel_ = QString();
     data::HierarchyKey breakdownKey_;
     bool breakdownShown_ = false;
     bool closed_ = false;

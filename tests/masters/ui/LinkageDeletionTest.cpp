@@ -1,5 +1,6 @@
 #include "MasterWindowTest.h"
 #include "masters/ui/ZelborMstGroupDelete.h"
+#include "masters/ui/ZelborTaniMstEdit.h"
 #include "masters/ui/ZelborTankaMstRendo.h"
 #include "ui/SpreadGrid.h"
 
@@ -110,6 +111,20 @@ TEST_F(WholeMasters, LinkageRefusesWhatCannotBeLinkedAndKeepsTheWindow) {
     EXPECT_EQ(conversions(2), 1);
     EXPECT_EQ(locks(),
               QStringList({lock(1, master, 64), lock(2, master, 69, QStringLiteral("2"))}));
+}
+
+TEST_F(WholeMasters, WholeMasterWindowsRefuseWhenAnotherUserCameInAfterTheMenusTest) {
+    const QString management = data::names::managementMaster;
+    addLock(2, master, 67, QStringLiteral("1"));
+    addLock(2, management, 64);
+    expectMessage(QStringLiteral("複合単価名称ﾏｽﾀｰは他ﾕｰｻﾞｰが使用中です."),
+                  MessageIcon::Information);
+    EXPECT_EQ(ZelborTankaMstRendo::Display(), nullptr);
+    expectMessage(QStringLiteral("単位ﾏｽﾀｰは他ﾕｰｻﾞｰが使用中です."), MessageIcon::Information);
+    EXPECT_EQ(ZelborTaniMstEdit::Display(), nullptr);
+    letClosedWindowsGo();
+    EXPECT_EQ(locks(),
+              QStringList({lock(2, management, 64), lock(2, master, 67, QStringLiteral("1"))}));
 }
 
 TEST_F(WholeMasters, LinkageCopiesTheFittingRowsWithProgressAndCloses) {

@@ -269,17 +269,16 @@ TEST_F(DataEditor, ALevelThatCannotBeTakenLeavesTheUserOnTheOldLevelWithItsRecor
         data::ClearLocks(2);
     }
 
-    // When not even the old level's record can be taken again, nothing is left to edit.
+    // Even when no record can be written at all, the old level's record was never given up.
     data::hostUserConnection().execute(QStringLiteral("DROP TRIGGER refuse"));
     data::hostUserConnection().execute(
         QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON LOCKTBL "
                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     script_.expect({work::messages::workDataLockFailed, MessageAnswer::Ok, MessageIcon::Error});
     choose(*editor, 1, QStringLiteral("仕上"));
-    EXPECT_EQ(combo(*editor, 0)->currentIndex(), -1);
-    EXPECT_EQ(combo(*editor, 1)->count(), 0);
-    EXPECT_EQ(grid(*editor)->rowCount(), 0);
-    EXPECT_TRUE(ownRecords().isEmpty());
+    EXPECT_EQ(combo(*editor, 1)->currentText(), QStringLiteral("躯体"));
+    EXPECT_EQ(grid(*editor)->rowCount(), 15);
+    EXPECT_EQ(ownRecords(), (QList<std::pair<qint16, QString>>{{65, frameLevel}}));
     data::hostUserConnection().execute(QStringLiteral("DROP TRIGGER refuse"));
 }
 

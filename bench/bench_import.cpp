@@ -4,6 +4,7 @@
 // Prints each phase against its floor, the whole import against insert + update (the best of
 // three runs of each, in turns), its peak memory, and how the cost per row grows from the small
 // project to the large ones.
+#include "BenchData.h"
 #include "data/Connections.h"
 #include "data/Provisioning.h"
 #include "data/Schema.h"
@@ -277,21 +278,6 @@ Floor measureFloor(const QString& projectDatabase, const QString& convertedWork,
     return floor;
 }
 
-// Separate sheets of a large generated project can sum to a unit price the check refuses as an
-// error; the host never holds such a row, so the benchmark keeps prices below the limit.
-void capUnitPrices(const QString& projectDatabase) {
-    data::Connection project;
-    require(project.open(data::session().serverName, projectDatabase), "open the project");
-    const qint64 highest = 999'999'999LL * data::Money::scale;
-    for (const char* column : {"単価１", "単価２", "単価３"}) {
-        const QString name = QString::fromUtf8(column);
-        require(project.execute(
-                    QStringLiteral("UPDATE 内訳明細 SET %1 = ? WHERE ABS(%1) > ?").arg(name),
-                    {highest, highest}),
-                "cap the unit prices");
-    }
-}
-
 struct Run {
     qint64 rows = 0;
     double peakMb = 0; // during the whole import
@@ -315,7 +301,7 @@ Run measure(qint64 rowCount) {
     require(generated.has_value(), "generate the project");
     run.rows = generated->rows;
     const QString projectDatabase = data::session().projectDatabase(name);
-    capUnitPrices(projectDatabase);
+    require(bench::capUnitPrices(projectDatabase), "cap the unit prices");
     Answers answers;
 
     // The phases one by one, on a work database of their own.

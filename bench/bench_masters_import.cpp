@@ -1,12 +1,12 @@
 // Imports a generated RIBC code table of 100,000 records into a new name master and compares
 // the time with plain prepared inserts of the same 200,000 rows (100,000 名称TBL and 100,000
 // 変換TBL) into an empty copy of the conversion master database, in one transaction.
+#include "BenchData.h"
 #include "data/Connections.h"
 #include "data/Provisioning.h"
 #include "data/Schema.h"
 #include "data/Session.h"
 #include "masters/RibcImport.h"
-#include "platform/Cp932.h"
 #include "platform/Home.h"
 
 #include <QCoreApplication>
@@ -28,45 +28,6 @@ constexpr int defaultRecordCount = 100000;
 constexpr int rounds = 3;
 constexpr double target = 2.0;
 int recordCount = defaultRecordCount;
-
-const QStringList details = {
-    QStringLiteral("普通ｺﾝｸﾘｰﾄ"), QStringLiteral("鉄筋"),           QStringLiteral("型枠"),
-    QStringLiteral("ＲＣ造　壁"), QStringLiteral("基礎部・地中梁"), QStringLiteral("打放し"),
-    QStringLiteral("ポンプ圧送"), QStringLiteral("異形鉄筋"),       QStringLiteral("鉄骨加工組立"),
-};
-const QStringList specifications = {
-    QStringLiteral("Ｆｃ＝２１　Ｓ１８"),      QStringLiteral("ＳＤ２９５Ａ　Ｄ１０～Ｄ１６"),
-    QStringLiteral("厚さ１２．５ｍｍ"),        QStringLiteral("H'=1100"),
-    QStringLiteral("ＳＳ４００,ＳＮ４９０Ｂ"),
-};
-const QStringList units = {QStringLiteral("ｍ2"), QStringLiteral("ｍ3"), QStringLiteral("箇所"),
-                           QStringLiteral("ｔ"),  QStringLiteral("㎡"),  QStringLiteral("掛ｍ2"),
-                           QStringLiteral("本"),  QStringLiteral("式")};
-
-QString csvValue(const QString& value) {
-    return value.contains(u',') ? u'"' + value + u'"' : value;
-}
-
-// One record a line; detail names use one, two or three lines as real tables do.
-QByteArray codeTable() {
-    QString text;
-    text.reserve(recordCount * 160);
-    for (int i = 0; i < recordCount; ++i) {
-        const QString code =
-            QStringLiteral("%1").arg(qint64(i / 4) * 100 + 1010100001, 14, 10, QLatin1Char('0')) +
-            QStringLiteral("%1").arg(i, 55, 10, QLatin1Char('0'));
-        const int lines = i % 3;
-        QStringList fields{QString::number(i + 1), code,
-                           details[i % details.size()] + QString::number(i % 997)};
-        fields << (lines >= 1 ? details[(i / 3) % details.size()] : QString())
-               << (lines == 2 ? details[(i / 7) % details.size()] : QString())
-               << csvValue(specifications[i % specifications.size()])
-               << (i % 2 ? QStringLiteral("材工共") : QString()) << QString()
-               << units[i % units.size()];
-        text += fields.join(u',') + QStringLiteral("\r\n");
-    }
-    return platform::cp932::encode(text);
-}
 
 double seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
@@ -177,7 +138,7 @@ int main(int argc, char** argv) {
         return 1;
     const QString csv = home.path() + QStringLiteral("/codes.csv");
     QFile file(csv);
-    if (!file.open(QIODevice::WriteOnly) || file.write(codeTable()) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(bench::ribcCodeTable(recordCount)) < 0)
         return 1;
     file.close();
 

@@ -638,7 +638,9 @@ bool open(const QString& connectionName, const QString& serverName, const Addres
             setError(error, db.lastError().text());
         } else {
             QSqlQuery query(db);
-            ok = exec(query,
+            // Notices ("… already exists, skipping") are no news to the program.
+            ok = exec(query, QStringLiteral("SET client_min_messages TO warning"), error) &&
+                 exec(query,
                       QStringLiteral("SET search_path TO ") + quoteIdentifier(schema) +
                           QStringLiteral(", pg_catalog"),
                       error);

@@ -144,6 +144,12 @@ public:
 
     const Failure& failure() const { return failure_; }
 
+    // The rows still waiting go to the database; a failure is the conversion's failure.
+    void flushRows() {
+        if (!failure_.isSet() && !writer_.flush())
+            failure_.setFromDatabase(writer_.connection());
+    }
+
 private:
     WalkStep startOfLevel() {
         LevelState level;
@@ -516,6 +522,7 @@ bool ConversionPass::finish(Prompter& prompter) {
         data::ReportDatabaseErrors(data::managementConnection());
         return false;
     }
+    converter_->flushRows();
     // A failed write has ended the transaction on some servers: nothing more may be written.
     if (converter_->failure().isSet()) {
         prompter.inform(converter_->failure().text(), MessageIcon::Error);

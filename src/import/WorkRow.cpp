@@ -40,42 +40,50 @@ const char* const insertColumns[] = {
     "RIBC単位名称",
 };
 
-// Named placeholders ":c0" … in column order. Binding by name costs a lookup; binding by position
-// makes Qt format the position's name anew for every value, which was the bulk of the insert.
+constexpr qsizetype columnCount = qsizetype(std::size(insertColumns));
+// Rows go to the server in statements of this many: a round trip per row would dominate on a
+// server across the network.
+constexpr qsizetype rowsPerStatement = 80;
+
+// runNamed's placeholders in column order, row after row.
 const QStringList& placeholders() {
-    static const QStringList names = [] {
-        QStringList list;
-        for (qsizetype i = 0; i < qsizetype(std::size(insertColumns)); ++i)
-            list.append(QStringLiteral(":c") + QString::number(i));
-        return list;
-    }();
+    static const QStringList names =
+        data::Connection::namedPlaceholders(columnCount * rowsPerStatement)
+            .split(QStringLiteral(", "));
     return names;
 }
 
-QString insertStatement() {
+QString insertStatement(qsizetype rows) {
     QStringList names;
     for (const char* column : insertColumns)
         names.append(QString::fromUtf8(column));
+    QStringList values;
+    for (qsizetype row = 0; row < rows; ++row)
+        values.append(
+            QLatin1Char('(') +
+            placeholders().mid(row * columnCount, columnCount).join(QStringLiteral(", ")) +
+            QLatin1Char(')'));
     return QStringLiteral("INSERT INTO 変換ワークTBL (") + names.join(QStringLiteral(", ")) +
-           QStringLiteral(") VALUES (") + placeholders().join(QStringLiteral(", ")) +
-           QLatin1Char(')');
+           QStringLiteral(") VALUES ") + values.join(QStringLiteral(", "));
 }
 
-// Binds values in column order.
+// Collects a row's values in column order.
 class Binder {
 public:
-    explicit Binder(QSqlQuery& query) : query_(query), names_(placeholders()) {}
-    void number(qint64 value) { query_.bindValue(names_[next_++], value); }
-    void money(data::Money value) { query_.bindValue(names_[next_++], value.units()); }
+    explicit Binder(QVariantList& values) : values_(values) {}
+    void number(qint64 value) { append(value); }
+    void money(data::Money value) { append(value.units()); }
     // The system's texts are never NULL, only empty.
-    void text(const QString& value) {
-        query_.bindValue(names_[next_++], value.isNull() ? QStringLiteral("") : value);
-    }
+    void text(const QString& value) { append(value.isNull() ? QStringLiteral("") : value); }
     int count() const { return next_; }
 
 private:
-    QSqlQuery& query_;
-    const QStringList& names_;
+    void append(const QVariant& value) {
+        values_.append(value);
+        ++next_;
+    }
+
+    QVariantList& values_;
     int next_ = 0;
 };
 
@@ -86,7 +94,8 @@ QString searchKey(const WorkRow& row, const QString& text) {
 } // namespace
 
 struct WorkRowWriter::Statement {
-    std::optional<QSqlQuery> query;
+    std::optional<QSqlQuery> full; // of rowsPerStatement rows
+    QVariantList waiting;
 };
 
 WorkRowWriter::WorkRowWriter(data::Connection& work)
@@ -95,12 +104,7 @@ WorkRowWriter::WorkRowWriter(data::Connection& work)
 WorkRowWriter::~WorkRowWriter() = default;
 
 bool WorkRowWriter::write(const WorkRow& row) {
-    if (!statement_->query) {
-        statement_->query = work_.prepare(insertStatement());
-        if (!statement_->query)
-            return false;
-    }
-    Binder bind(*statement_->query);
+    Binder bind(statement_->waiting);
     bind.number(row.level);
     for (const qint16 step : row.path)
         bind.number(step);
@@ -164,11 +168,23 @@ bool WorkRowWriter::write(const WorkRow& row) {
     for (const QString& line : row.ribcSpecification)
         bind.text(line);
     bind.text(row.ribcUnit);
-    Q_ASSERT(bind.count() == int(std::size(insertColumns)));
-    if (!work_.run(*statement_->query))
-        return false;
+    Q_ASSERT(bind.count() == int(columnCount));
     ++written_;
-    return true;
+    return statement_->waiting.size() < columnCount * rowsPerStatement || flush();
+}
+
+bool WorkRowWriter::flush() {
+    QVariantList& values = statement_->waiting;
+    const qsizetype rows = values.size() / columnCount;
+    if (rows == 0)
+        return true;
+    std::optional<QSqlQuery> partial;
+    std::optional<QSqlQuery>& statement = rows == rowsPerStatement ? statement_->full : partial;
+    if (!statement)
+        statement = work_.prepare(insertStatement(rows));
+    const bool ok = statement && work_.runNamed(*statement, values);
+    values.clear();
+    return ok;
 }
 
 } // namespace zelbor::import

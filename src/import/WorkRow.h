@@ -76,8 +76,10 @@ public:
     WorkRowWriter(const WorkRowWriter&) = delete;
     WorkRowWriter& operator=(const WorkRowWriter&) = delete;
 
-    // False on a database error, which stays on the connection.
+    // False on a database error, which stays on the connection. Rows wait and go to the server
+    // several at a time: flush() before the transaction ends.
     bool write(const WorkRow& row);
+    bool flush();
     qint64 written() const { return written_; }
     data::Connection& connection() const { return work_; }
 

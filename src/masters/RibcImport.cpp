@@ -22,6 +22,9 @@ constexpr qint16 storedUnitBytes = 4;
 // no longer than that, a failure keeps every record before it, and the hot index pages are not
 // written again for every few records.
 constexpr qint64 batchMilliseconds = 500;
+// The records of a new master go to the server in statements of this many rows each: a round
+// trip per record would dominate on a server across the network.
+constexpr qsizetype recordsPerStatement = 400;
 
 const QString lineSeparator = QStringLiteral("\r");
 
@@ -124,6 +127,29 @@ ConversionRow conversionRowOf(const RibcRecord& record, const data::UnitMap& uni
     return row;
 }
 
+const QString nameInsertHead = QStringLiteral(
+    "INSERT INTO 名称TBL (R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, R2_摘要名称1, "
+    "R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード, R2_分類コード) VALUES ");
+constexpr qsizetype nameColumns = 10;
+const QString conversionInsertHead = QStringLiteral(
+    "INSERT INTO 変換TBL (R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
+    "R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, R3_分類コード, "
+    "R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, R3_QUELMAR摘要1, "
+    "R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, R3_グループコード) VALUES ");
+constexpr qsizetype conversionColumns = 17;
+
+// "(:p0, :p1), (:p2, :p3)" for runNamed: rows of columns values each.
+QString rowPlaceholders(qsizetype columns, qsizetype rows) {
+    const QStringList names =
+        data::Connection::namedPlaceholders(columns * rows).split(QStringLiteral(", "));
+    QStringList groups;
+    for (qsizetype row = 0; row < rows; ++row)
+        groups.append(QLatin1Char('(') +
+                      names.mid(row * columns, columns).join(QStringLiteral(", ")) +
+                      QLatin1Char(')'));
+    return groups.join(QStringLiteral(", "));
+}
+
 // Writes the records of one name master, with its statements prepared once.
 class RecordWriter {
 public:
@@ -132,20 +158,10 @@ public:
           keepNames_(keepNames), units_(units) {}
 
     bool prepare() {
-        nameInsert_ = master_.prepare(
-            QStringLiteral(
-                "INSERT INTO 名称TBL (R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, "
-                "R2_摘要名称1, R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード, "
-                "R2_分類コード) VALUES (") +
-            data::Connection::namedPlaceholders(10) + QStringLiteral(") ON CONFLICT DO NOTHING"));
-        conversionInsert_ = master_.prepare(
-            QStringLiteral(
-                "INSERT INTO 変換TBL (R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
-                "R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, "
-                "R3_分類コード, R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, "
-                "R3_QUELMAR摘要1, R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, "
-                "R3_グループコード) VALUES (") +
-            data::Connection::namedPlaceholders(17) + QLatin1Char(')'));
+        nameInsert_ = master_.prepare(nameInsertHead + rowPlaceholders(nameColumns, 1) +
+                                      QStringLiteral(" ON CONFLICT DO NOTHING"));
+        conversionInsert_ =
+            master_.prepare(conversionInsertHead + rowPlaceholders(conversionColumns, 1));
         if (newMaster_)
             return nameInsert_ && conversionInsert_;
         keySearch_ = master_.prepare(
@@ -164,8 +180,58 @@ public:
         return nameInsert_ && conversionInsert_ && keySearch_ && keyDelete_ && nameUpdate_;
     }
 
-    // False on a database error other than a duplicate key.
+    // False on a database error other than a duplicate key. A new master's records wait and go
+    // to the server together; the caller flushes them before it commits.
     bool write(const RibcRecord& record) {
+        unwritten_ = 0;
+        if (!newMaster_)
+            return writeAlone(record);
+        waiting_.append(record);
+        if (waiting_.size() < recordsPerStatement)
+            return true;
+        if (flush())
+            return true;
+        --unwritten_; // the caller has not counted this record yet
+        return false;
+    }
+
+    // Writes the waiting records. When that fails, those before the failing record are written
+    // and unwritten() says how many are not.
+    bool flush() {
+        unwritten_ = 0;
+        const QList<RibcRecord> records = std::exchange(waiting_, {});
+        if (records.isEmpty())
+            return true;
+        if (master_.beginGroup()) {
+            const bool written = insertTogether(records);
+            master_.endGroup(written);
+            if (written)
+                return true;
+        }
+        // The one that fails is found by writing them one at a time, each whole or not at all.
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (!writeAlone(records[i])) {
+                unwritten_ = records.size() - i;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    qsizetype unwritten() const { return unwritten_; }
+
+private:
+    enum class Insert { Done, Duplicate, Failed };
+
+    bool writeAlone(const RibcRecord& record) {
+        if (!master_.beginGroup())
+            return false;
+        const bool written = writeOne(record);
+        master_.endGroup(written);
+        return written;
+    }
+
+    bool writeOne(const RibcRecord& record) {
         const ConversionRow row = conversionRowOf(record, units_);
         if (newMaster_)
             return insertName(record) != Insert::Failed && insertConversion(record, row);
@@ -185,8 +251,28 @@ public:
         return inserted != Insert::Failed;
     }
 
-private:
-    enum class Insert { Done, Duplicate, Failed };
+    bool insertTogether(const QList<RibcRecord>& records) {
+        QVariantList names;
+        QVariantList conversions;
+        for (const RibcRecord& record : records) {
+            names += nameValues(record);
+            conversions += conversionValues(record, conversionRowOf(record, units_));
+        }
+        auto& statements =
+            records.size() == recordsPerStatement ? fullStatements_ : lastStatements_;
+        if (!statements.names || statements.rows != records.size()) {
+            statements.rows = records.size();
+            statements.names =
+                master_.prepare(nameInsertHead + rowPlaceholders(nameColumns, records.size()) +
+                                QStringLiteral(" ON CONFLICT DO NOTHING"));
+            statements.conversions = master_.prepare(
+                conversionInsertHead + rowPlaceholders(conversionColumns, records.size()));
+            if (!statements.names || !statements.conversions)
+                return false;
+        }
+        return master_.runNamed(*statements.names, names) &&
+               master_.runNamed(*statements.conversions, conversions);
+    }
 
     QVariantList nameTexts(const RibcRecord& record) const {
         QVariantList texts;
@@ -195,12 +281,25 @@ private:
         return texts;
     }
 
+    QVariantList nameValues(const RibcRecord& record) const {
+        return QVariantList{TrimSpaces(record.fields[1])} + nameTexts(record) +
+               QVariantList{unclassifiedCode, code_};
+    }
+
+    QVariantList conversionValues(const RibcRecord& record, const ConversionRow& row) const {
+        QVariantList values;
+        for (const QString& key : row.keys)
+            values.append(key);
+        values << code_ << TrimSpaces(record.fields[1]) << QString() << row.name1 << row.name2
+               << row.specifications[0] << row.specifications[1] << row.specifications[2]
+               << row.unit << unclassifiedCode;
+        return values;
+    }
+
     Insert insertName(const RibcRecord& record) {
-        const QVariantList values = QVariantList{TrimSpaces(record.fields[1])} + nameTexts(record) +
-                                    QVariantList{unclassifiedCode, code_};
         // A code already there is passed over by the statement, which leaves the transaction
         // usable on every server.
-        if (!master_.runNamed(*nameInsert_, values))
+        if (!master_.runNamed(*nameInsert_, nameValues(record)))
             return Insert::Failed;
         return nameInsert_->numRowsAffected() == 0 ? Insert::Duplicate : Insert::Done;
     }
@@ -211,13 +310,7 @@ private:
     }
 
     bool insertConversion(const RibcRecord& record, const ConversionRow& row) {
-        QVariantList values;
-        for (const QString& key : row.keys)
-            values.append(key);
-        values << code_ << TrimSpaces(record.fields[1]) << QString() << row.name1 << row.name2
-               << row.specifications[0] << row.specifications[1] << row.specifications[2]
-               << row.unit << unclassifiedCode;
-        return master_.runNamed(*conversionInsert_, values);
+        return master_.runNamed(*conversionInsert_, conversionValues(record, row));
     }
 
     // The first conversion row of the master with the record's keys; nullopt on an error.
@@ -252,6 +345,16 @@ private:
     std::optional<QSqlQuery> keySearch_;
     std::optional<QSqlQuery> keyDelete_;
     std::optional<QSqlQuery> nameUpdate_;
+
+    struct ManyRows {
+        qsizetype rows = 0;
+        std::optional<QSqlQuery> names;
+        std::optional<QSqlQuery> conversions;
+    };
+    QList<RibcRecord> waiting_;
+    ManyRows fullStatements_;
+    ManyRows lastStatements_;
+    qsizetype unwritten_ = 0;
 };
 
 struct Failure {
@@ -270,13 +373,11 @@ bool isRibcRecord(const RibcRecord& record) {
            std::none_of(record.fields.begin() + 1, record.fields.end(), text::HasControlChar);
 }
 
-// A record is written whole or not at all, and the batch goes on to its commit either way.
-bool writeRecord(data::Connection& master, RecordWriter& writer, const RibcRecord& record) {
-    if (!master.beginGroup())
-        return false;
-    const bool written = writer.write(record);
-    master.endGroup(written);
-    return written;
+bool flush(RecordWriter& writer, int& records) {
+    if (writer.flush())
+        return true;
+    records -= int(writer.unwritten());
+    return false;
 }
 
 // Writes the records in batches of transactions; what was committed stays when one fails.
@@ -297,20 +398,24 @@ std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writ
             break;
         if (read == RibcRecordSource::Read::Incomplete || !isRibcRecord(record)) {
             failure = Failure{notACodeTableMessage, MessageIcon::Warning};
-        } else if (!writeRecord(master, writer, record)) {
+        } else if (!writer.write(record)) {
+            records -= int(writer.unwritten());
             failure = databaseFailure();
         } else {
             ++records;
             progress.setValue(record.position, maximum);
             if (batch.hasExpired(batchMilliseconds)) {
-                if (!master.commit() || !master.transaction())
+                if (!flush(writer, records) || !master.commit() || !master.transaction())
                     failure = databaseFailure();
                 batch.start();
             }
         }
     }
-    if (!master.commit() && !failure)
+    const bool flushed = flush(writer, records);
+    if (!(flushed && master.commit()) && !failure)
         failure = databaseFailure();
+    if (!flushed)
+        master.commit(); // what was written before the failing record stays
     return failure;
 }
 

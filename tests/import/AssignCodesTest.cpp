@@ -51,6 +51,7 @@ protected:
         qint16 position = 0;
         for (const ItemText& text : texts)
             ASSERT_TRUE(writer.write(workRow(++position, text)));
+        ASSERT_TRUE(writer.flush());
     }
 
     // RIBCコード, RIBC分類コード, RIBC細目名称１, RIBC単位名称 of every row in order.

@@ -1,6 +1,7 @@
 #include "import/WorkRow.h"
 
 #include "data/Connection.h"
+#include "data/RowBatch.h"
 #include "text/TextUtil.h"
 
 #include <QSqlQuery>
@@ -40,31 +41,11 @@ const char* const insertColumns[] = {
     "RIBC単位名称",
 };
 
-constexpr qsizetype columnCount = qsizetype(std::size(insertColumns));
-// Rows go to the server in statements of this many: a round trip per row would dominate on a
-// server across the network.
-constexpr qsizetype rowsPerStatement = 80;
-
-// runNamed's placeholders in column order, row after row.
-const QStringList& placeholders() {
-    static const QStringList names =
-        data::Connection::namedPlaceholders(columnCount * rowsPerStatement)
-            .split(QStringLiteral(", "));
-    return names;
-}
-
-QString insertStatement(qsizetype rows) {
+QStringList insertColumnNames() {
     QStringList names;
     for (const char* column : insertColumns)
         names.append(QString::fromUtf8(column));
-    QStringList values;
-    for (qsizetype row = 0; row < rows; ++row)
-        values.append(
-            QLatin1Char('(') +
-            placeholders().mid(row * columnCount, columnCount).join(QStringLiteral(", ")) +
-            QLatin1Char(')'));
-    return QStringLiteral("INSERT INTO 変換ワークTBL (") + names.join(QStringLiteral(", ")) +
-           QStringLiteral(") VALUES ") + values.join(QStringLiteral(", "));
+    return names;
 }
 
 // Collects a row's values in column order.
@@ -94,17 +75,19 @@ QString searchKey(const WorkRow& row, const QString& text) {
 } // namespace
 
 struct WorkRowWriter::Statement {
-    std::optional<QSqlQuery> full; // of rowsPerStatement rows
-    QVariantList waiting;
+    explicit Statement(data::Connection& work)
+        : rows(work, QStringLiteral("変換ワークTBL"), insertColumnNames()) {}
+    data::RowBatch rows;
 };
 
 WorkRowWriter::WorkRowWriter(data::Connection& work)
-    : work_(work), statement_(std::make_unique<Statement>()) {}
+    : work_(work), statement_(std::make_unique<Statement>(work)) {}
 
 WorkRowWriter::~WorkRowWriter() = default;
 
 bool WorkRowWriter::write(const WorkRow& row) {
-    Binder bind(statement_->waiting);
+    QVariantList values;
+    Binder bind(values);
     bind.number(row.level);
     for (const qint16 step : row.path)
         bind.number(step);
@@ -168,23 +151,13 @@ bool WorkRowWriter::write(const WorkRow& row) {
     for (const QString& line : row.ribcSpecification)
         bind.text(line);
     bind.text(row.ribcUnit);
-    Q_ASSERT(bind.count() == int(columnCount));
+    Q_ASSERT(bind.count() == int(std::size(insertColumns)));
     ++written_;
-    return statement_->waiting.size() < columnCount * rowsPerStatement || flush();
+    return statement_->rows.add(values);
 }
 
 bool WorkRowWriter::flush() {
-    QVariantList& values = statement_->waiting;
-    const qsizetype rows = values.size() / columnCount;
-    if (rows == 0)
-        return true;
-    std::optional<QSqlQuery> partial;
-    std::optional<QSqlQuery>& statement = rows == rowsPerStatement ? statement_->full : partial;
-    if (!statement)
-        statement = work_.prepare(insertStatement(rows));
-    const bool ok = statement && work_.runNamed(*statement, values);
-    values.clear();
-    return ok;
+    return statement_->rows.flush();
 }
 
 } // namespace zelbor::import

@@ -1,6 +1,7 @@
 #include "masters/RibcImport.h"
 
 #include "data/Connections.h"
+#include "data/RowBatch.h"
 #include "data/UnitMap.h"
 #include "data/Users.h"
 #include "masters/MasterLocks.h"
@@ -138,16 +139,15 @@ const QString conversionInsertHead = QStringLiteral(
     "R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, R3_グループコード) VALUES ");
 constexpr qsizetype conversionColumns = 17;
 
-// "(:p0, :p1), (:p2, :p3)" for runNamed: rows of columns values each.
-QString rowPlaceholders(qsizetype columns, qsizetype rows) {
-    const QStringList names =
-        data::Connection::namedPlaceholders(columns * rows).split(QStringLiteral(", "));
-    QStringList groups;
-    for (qsizetype row = 0; row < rows; ++row)
-        groups.append(QLatin1Char('(') +
-                      names.mid(row * columns, columns).join(QStringLiteral(", ")) +
-                      QLatin1Char(')'));
-    return groups.join(QStringLiteral(", "));
+// The column names of an INSERT head.
+QStringList columnsOf(const QString& insertHead) {
+    const qsizetype open = insertHead.indexOf(QLatin1Char('('));
+    const qsizetype close = insertHead.indexOf(QLatin1Char(')'));
+    return insertHead.mid(open + 1, close - open - 1).split(QStringLiteral(", "));
+}
+
+QString onePlaceholderRow(qsizetype columns) {
+    return QLatin1Char('(') + data::Connection::namedPlaceholders(columns) + QLatin1Char(')');
 }
 
 // Writes the records of one name master, with its statements prepared once.
@@ -158,10 +158,10 @@ public:
           keepNames_(keepNames), units_(units) {}
 
     bool prepare() {
-        nameInsert_ = master_.prepare(nameInsertHead + rowPlaceholders(nameColumns, 1) +
+        nameInsert_ = master_.prepare(nameInsertHead + onePlaceholderRow(nameColumns) +
                                       QStringLiteral(" ON CONFLICT DO NOTHING"));
         conversionInsert_ =
-            master_.prepare(conversionInsertHead + rowPlaceholders(conversionColumns, 1));
+            master_.prepare(conversionInsertHead + onePlaceholderRow(conversionColumns));
         if (newMaster_)
             return nameInsert_ && conversionInsert_;
         keySearch_ = master_.prepare(
@@ -252,26 +252,20 @@ private:
     }
 
     bool insertTogether(const QList<RibcRecord>& records) {
-        QVariantList names;
-        QVariantList conversions;
+        if (!names_) {
+            names_.emplace(master_, QStringLiteral("名称TBL"), columnsOf(nameInsertHead));
+            conversions_.emplace(master_, QStringLiteral("変換TBL"),
+                                 columnsOf(conversionInsertHead));
+        }
+        bool ok = true;
         for (const RibcRecord& record : records) {
-            names += nameValues(record);
-            conversions += conversionValues(record, conversionRowOf(record, units_));
+            ok = ok && names_->add(nameValues(record)) &&
+                 conversions_->add(conversionValues(record, conversionRowOf(record, units_)));
         }
-        auto& statements =
-            records.size() == recordsPerStatement ? fullStatements_ : lastStatements_;
-        if (!statements.names || statements.rows != records.size()) {
-            statements.rows = records.size();
-            statements.names =
-                master_.prepare(nameInsertHead + rowPlaceholders(nameColumns, records.size()) +
-                                QStringLiteral(" ON CONFLICT DO NOTHING"));
-            statements.conversions = master_.prepare(
-                conversionInsertHead + rowPlaceholders(conversionColumns, records.size()));
-            if (!statements.names || !statements.conversions)
-                return false;
-        }
-        return master_.runNamed(*statements.names, names) &&
-               master_.runNamed(*statements.conversions, conversions);
+        ok = ok && names_->flush() && conversions_->flush();
+        names_->clear();
+        conversions_->clear();
+        return ok;
     }
 
     QVariantList nameTexts(const RibcRecord& record) const {
@@ -346,14 +340,9 @@ private:
     std::optional<QSqlQuery> keyDelete_;
     std::optional<QSqlQuery> nameUpdate_;
 
-    struct ManyRows {
-        qsizetype rows = 0;
-        std::optional<QSqlQuery> names;
-        std::optional<QSqlQuery> conversions;
-    };
     QList<RibcRecord> waiting_;
-    ManyRows fullStatements_;
-    ManyRows lastStatements_;
+    std::optional<data::RowBatch> names_;
+    std::optional<data::RowBatch> conversions_;
     qsizetype unwritten_ = 0;
 };
 

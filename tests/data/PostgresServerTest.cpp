@@ -2,6 +2,7 @@
 
 #include "TestServer.h"
 #include "data/Connections.h"
+#include "data/RowBatch.h"
 #include "data/Session.h"
 
 #include <QDeadlineTimer>
@@ -143,4 +144,38 @@ TEST(Sessions, DetachEndsIdleBackendsOfOtherProcesses) {
 
     EXPECT_TRUE(DetachDatabase(names::conversionMaster));
     EXPECT_TRUE(server.server().sessions(names::conversionMaster).isEmpty());
+}
+
+TEST(RowBatch, ValuesArriveAsTheyWereAndAFailedSendWritesNothing) {
+    test::TestServer server;
+    Connection& users = hostUserConnection();
+    ASSERT_TRUE(
+        users.execute(QStringLiteral("CREATE TABLE 一括 (番号 INTEGER NOT NULL, 内容 TEXT)")));
+    const QVariantList texts{QStringLiteral("タブ\tと改行\r\n"), QStringLiteral("back\\slash\\N"),
+                             QString(), QVariant(), QStringLiteral("'引用'\"")};
+    {
+        RowBatch batch(users, QStringLiteral("一括"),
+                       {QStringLiteral("番号"), QStringLiteral("内容")});
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            ASSERT_TRUE(batch.add({1000LL + i, texts[i]}));
+        ASSERT_TRUE(batch.flush());
+        ASSERT_TRUE(batch.add({1, QStringLiteral("先")}));
+        ASSERT_TRUE(batch.add({QVariant(), QStringLiteral("番号がない")}));
+        EXPECT_FALSE(batch.flush());
+        EXPECT_FALSE(users.errors().isEmpty());
+    }
+    auto rows = users.select(QStringLiteral("SELECT 番号, 内容 FROM 一括 ORDER BY 番号"));
+    ASSERT_TRUE(rows.has_value()) << users.errors().value(0).description.toStdString();
+    QVariantList read;
+    while (rows->next()) {
+        EXPECT_EQ(rows->value(0).toLongLong(), 1000LL + read.size());
+        read.append(rows->value(1));
+    }
+    ASSERT_EQ(read.size(), texts.size());
+    EXPECT_EQ(read[0].toString(), texts[0].toString());
+    EXPECT_EQ(read[1].toString(), texts[1].toString());
+    EXPECT_EQ(read[2].toString(), QString()); // a null text is an empty one
+    EXPECT_FALSE(read[2].isNull());
+    EXPECT_TRUE(read[3].isNull());
+    EXPECT_EQ(read[4].toString(), texts[4].toString());
 }

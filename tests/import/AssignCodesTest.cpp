@@ -51,7 +51,8 @@ protected:
         qint16 position = 0;
         for (const ItemText& text : texts)
             ASSERT_TRUE(writer.write(workRow(++position, text)));
-        ASSERT_TRUE(writer.flush());
+        ASSERT_TRUE(writer.flush())
+            << data::workConnection().errors().value(0).description.toStdString();
     }
 
     // RIBCコード, RIBC分類コード, RIBC細目名称１, RIBC単位名称 of every row in order.

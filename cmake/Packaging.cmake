@@ -22,5 +22,5 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://zelbor.org/")
 # Shared libraries are found by dpkg-shlibdeps; what is loaded at run time is named here: the
 # SQL drivers, the platform plugins of the windows, and the Japanese fonts the windows ask for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-noto-cjk")
 include(CPack)

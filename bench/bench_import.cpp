@@ -41,13 +41,6 @@ QTextStream out(stdout);
 constexpr qint16 masterCode = 1;
 constexpr int masterEntries = 20000;
 
-class Answers : public Prompter {
-public:
-    MessageAnswer ask(const Message& message) override {
-        return message.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
-    }
-};
-
 // The peak resident memory of the process since the last reset, in MB (Linux: VmHWM, reset
 // through clear_refs); 0 where the system does not say.
 void resetPeakMemory() {
@@ -302,7 +295,7 @@ Run measure(qint64 rowCount) {
     run.rows = generated->rows;
     const QString projectDatabase = data::session().projectDatabase(name);
     require(bench::capUnitPrices(projectDatabase), "cap the unit prices");
-    Answers answers;
+    bench::Answers answers;
 
     // The phases one by one, on a work database of their own.
     const import::WorkDatabase phases = import::workDatabaseFor(name + QStringLiteral("_段階"));

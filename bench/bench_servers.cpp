@@ -34,13 +34,6 @@ constexpr int records = 100000;
 constexpr qint64 projectRows = 100000;
 constexpr double target = 2.0;
 
-class Answers : public Prompter {
-public:
-    MessageAnswer ask(const Message& message) override {
-        return message.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
-    }
-};
-
 void require(bool ok, const char* what) {
     if (ok)
         return;
@@ -93,7 +86,7 @@ void useServer(const QString& home, Server& server) {
 
 void measure(const QString& home, const QString& codeTable, Server& server) {
     useServer(home, server);
-    Answers answers;
+    bench::Answers answers;
     masters::RibcImportResult imported;
     server.codeTable = seconds([&] {
         imported = masters::ImportRibcFile(

@@ -42,6 +42,17 @@ QString readPassword() {
     return in.readLine();
 }
 
+bool postgresOption(const QCommandLineParser& parser, CommandContext& context,
+                    std::optional<data::postgres::Address>& address) {
+    if (!parser.isSet(QStringLiteral("postgres")))
+        return true;
+    QString error;
+    address = data::postgres::parseConnInfo(parser.value(QStringLiteral("postgres")), &error);
+    if (!address)
+        context.err << QStringLiteral("--postgres: ") << error << Qt::endl;
+    return address.has_value();
+}
+
 void declareServerOptions(QCommandLineParser& parser) {
     parser.addOption(serverOption);
     parser.addOption(hostVersion);

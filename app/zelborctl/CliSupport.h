@@ -2,6 +2,9 @@
 
 #include "CliPrompter.h"
 #include "Command.h"
+#include "data/PostgresServer.h"
+
+#include <optional>
 
 // Options and arguments several areas of commands share.
 namespace zelbor::ctl {
@@ -11,6 +14,9 @@ void declareServerOptions(QCommandLineParser& parser);
 // A password comes from the first line of standard input, never from the command line, where
 // other users of the machine could read it.
 QString readPassword();
+// The address given with --postgres, if any; false (told on the error stream) when it is not one.
+bool postgresOption(const QCommandLineParser& parser, CommandContext& context,
+                    std::optional<data::postgres::Address>& address);
 QString serverNameOption(const QCommandLineParser& parser);
 quint8 hostVersionOption(const QCommandLineParser& parser);
 // Points the session at the server and host version named on the command line.

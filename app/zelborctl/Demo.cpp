@@ -1,3 +1,4 @@
+#include "CliSupport.h"
 #include "Command.h"
 #include "data/Connections.h"
 #include "data/Provisioning.h"
@@ -213,15 +214,10 @@ int buildDemo(const QCommandLineParser& parser, CommandContext& context) {
         return Usage;
     }
     const QString home = QDir(arguments[0]).absolutePath();
-    QString error;
     std::optional<data::postgres::Address> address;
-    if (parser.isSet(QStringLiteral("postgres"))) {
-        address = data::postgres::parseConnInfo(parser.value(QStringLiteral("postgres")), &error);
-        if (!address) {
-            context.err << QStringLiteral("--postgres: ") << error << Qt::endl;
-            return Usage;
-        }
-    }
+    if (!postgresOption(parser, context, address))
+        return Usage;
+    QString error;
     if (!prepareFolder(home, parser.isSet(QStringLiteral("force")), clusterEntry(home, address),
                        context))
         return Failed;

@@ -25,15 +25,10 @@ int serverInit(const QCommandLineParser& parser, CommandContext& context) {
     QString root = existing ? existing->root() : data::defaultServerRoot(name);
     if (parser.isSet(QStringLiteral("root")))
         root = parser.value(QStringLiteral("root"));
-    QString error;
     std::optional<data::postgres::Address> address;
-    if (parser.isSet(QStringLiteral("postgres"))) {
-        address = data::postgres::parseConnInfo(parser.value(QStringLiteral("postgres")), &error);
-        if (!address) {
-            context.err << QStringLiteral("--postgres: ") << error << Qt::endl;
-            return Usage;
-        }
-    }
+    if (!postgresOption(parser, context, address))
+        return Usage;
+    QString error;
     if (parser.isSet(QStringLiteral("password-stdin")) &&
         serverPassword(parser, context) != Success)
         return Failed;

@@ -286,37 +286,67 @@ TEST(Concurrency, AMasterSaveAndALoggedInUserKeepEachOtherOut) {
     EXPECT_EQ(demo.records(), QStringList());
 }
 
-TEST(Concurrency, CodeTableImportsIntoNewMastersAllFinishWithCodesOfTheirOwn) {
-    Demo demo;
-    ASSERT_TRUE(demo.built);
-    Crowd crowd = demo.crowd();
-    const QStringList names{QStringLiteral("同時A"), QStringLiteral("同時B"),
-                            QStringLiteral("同時C")};
-    for (int user = 1; user <= 3; ++user)
-        crowd.add({QStringLiteral("masters"), QStringLiteral("import"),
-                   QStringLiteral("C:\\ZTK3\\UN\\TEMP\\ribc-codes-small.csv"),
-                   QStringLiteral("--new"), names[user - 1], QStringLiteral("--user"),
-                   QString::number(user)});
-    ASSERT_TRUE(crowd.run());
+TEST(Concurrency, CodeTableImportsIntoNewMastersGetCodesAndNamesOfTheirOwn) {
+    struct Case {
+        const char* what;
+        QStringList names; // one a user, users 1, 2, 3
+    };
+    const Case cases[] = {
+        {"three names",
+         {QStringLiteral("同時A"), QStringLiteral("同時B"), QStringLiteral("同時C")}},
+        {"one name twice",
+         {QStringLiteral("同名"), QStringLiteral("同名"), QStringLiteral("別名")}},
+    };
+    const QString exists = QStringLiteral("入力した複合単価名称は既に存在します。");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Demo demo;
+        ASSERT_TRUE(demo.built);
+        // Each import stops once its new master is its own (code, record and row), so all of
+        // them hold theirs at the same time.
+        Crowd crowd = demo.crowd();
+        for (int user = 1; user <= 3; ++user)
+            crowd.add({QStringLiteral("masters"), QStringLiteral("import"),
+                       QStringLiteral("C:\\ZTK3\\UN\\TEMP\\ribc-codes-small.csv"),
+                       QStringLiteral("--new"), c.names[user - 1], QStringLiteral("--user"),
+                       QString::number(user)},
+                      QStringLiteral("ribc-import.claimed"));
+        ASSERT_TRUE(crowd.run());
+        const QSet<QString> distinct(c.names.begin(), c.names.end());
+        ASSERT_EQ(crowd.pausedOnes().size(), distinct.size());
+        for (int i = 0; i < crowd.size(); ++i) {
+            if (!crowd.paused(i)) {
+                EXPECT_EQ(crowd.result(i).exitCode, 1);
+                EXPECT_TRUE(crowd.result(i).err.contains(exists))
+                    << crowd.result(i).err.toStdString();
+            }
+        }
+        for (const int i : crowd.pausedOnes())
+            ASSERT_TRUE(crowd.resume(i));
 
-    const QString list = demo.run({QStringLiteral("masters"), QStringLiteral("list")}).out;
-    // The sample master imported from the same table shows the rows each new one must have.
-    const QRegularExpression sample(
-        QStringLiteral(R"(\n  1  \d+  (\d+  \d+)  RIBCサンプル\(CSV\))"));
-    const QString rows = sample.match(list).captured(1);
-    ASSERT_FALSE(rows.isEmpty()) << list.toStdString();
-    QSet<QString> codes;
-    for (int i = 0; i < crowd.size(); ++i) {
-        const CliRun& import = crowd.result(i);
-        EXPECT_EQ(import.exitCode, 0) << import.err.toStdString();
-        const QString code = QRegularExpression(QStringLiteral(R"(into name master (\d+))"))
-                                 .match(import.out)
-                                 .captured(1);
-        codes.insert(code);
-        EXPECT_TRUE(list.contains(QStringLiteral("\n  ") + code + QStringLiteral("  ") + code +
-                                  QStringLiteral("  ") + rows + QStringLiteral("  ") + names[i]))
-            << list.toStdString();
+        const QString list = demo.run({QStringLiteral("masters"), QStringLiteral("list")}).out;
+        // The sample master imported from the same table shows the rows each new one must have.
+        const QRegularExpression sample(
+            QStringLiteral(R"(\n  1  \d+  (\d+  \d+)  RIBCサンプル\(CSV\))"));
+        const QString rows = sample.match(list).captured(1);
+        ASSERT_FALSE(rows.isEmpty()) << list.toStdString();
+        QSet<QString> codes;
+        for (int i = 0; i < crowd.size(); ++i) {
+            const CliRun& import = crowd.result(i);
+            if (import.err.contains(exists))
+                continue;
+            EXPECT_EQ(import.exitCode, 0) << import.err.toStdString();
+            const QString code = QRegularExpression(QStringLiteral(R"(into name master (\d+))"))
+                                     .match(import.out)
+                                     .captured(1);
+            codes.insert(code);
+            EXPECT_TRUE(list.contains(QStringLiteral("\n  ") + code + QStringLiteral("  ") + code +
+                                      QStringLiteral("  ") + rows + QStringLiteral("  ") +
+                                      c.names[i] + QStringLiteral("\n")))
+                << list.toStdString();
+        }
+        EXPECT_EQ(codes.size(), distinct.size());
+        EXPECT_EQ(list.count(u'\n'), 3 + distinct.size()) << list.toStdString();
+        EXPECT_EQ(demo.records(), QStringList());
     }
-    EXPECT_EQ(codes.size(), 3);
-    EXPECT_EQ(demo.records(), QStringList());
 }

@@ -286,6 +286,50 @@ TEST(Concurrency, AMasterSaveAndALoggedInUserKeepEachOtherOut) {
     EXPECT_EQ(demo.records(), QStringList());
 }
 
+TEST(Concurrency, AMasterWindowsRecordKeepsOthersOffItsDatabaseOnly) {
+    Demo demo;
+    ASSERT_TRUE(demo.built);
+    const QStringList link{QStringLiteral("masters"),
+                           QStringLiteral("link"),
+                           QStringLiteral("RIBCサンプル(CSV)"),
+                           QStringLiteral("RIBCサンプル(ブック)"),
+                           QStringLiteral("--yes"),
+                           QStringLiteral("--user"),
+                           QStringLiteral("2")};
+    const QString units = demo.home.path() + QStringLiteral("/units.txt");
+    test::writeFile(units, "ｍ\tｍ\n式\t式\n");
+
+    // An import into a new master holds the conversion master database's window record.
+    Crowd importing = demo.crowd();
+    const int import = importing.add({QStringLiteral("masters"), QStringLiteral("import"),
+                                      QStringLiteral("C:\\ZTK3\\UN\\TEMP\\ribc-codes-small.csv"),
+                                      QStringLiteral("--new"), QStringLiteral("取込中"),
+                                      QStringLiteral("--user"), QStringLiteral("1")},
+                                     QStringLiteral("ribc-import.claimed"));
+    ASSERT_TRUE(importing.run());
+    ASSERT_TRUE(importing.paused(import));
+
+    Crowd others = demo.crowd();
+    const int linking = others.add(link);
+    const int unitSaving =
+        others.add({QStringLiteral("masters"), QStringLiteral("units"), QStringLiteral("--set"),
+                    units, QStringLiteral("--user"), QStringLiteral("3")});
+    ASSERT_TRUE(others.run());
+    EXPECT_EQ(others.result(linking).exitCode, 1);
+    EXPECT_TRUE(others.result(linking).err.contains(
+        QStringLiteral("複合単価名称ﾏｽﾀｰは他ﾕｰｻﾞｰが使用中です.")))
+        << others.result(linking).err.toStdString();
+    EXPECT_EQ(others.result(unitSaving).exitCode, 0) << others.result(unitSaving).err.toStdString();
+
+    ASSERT_TRUE(importing.resume(import));
+    EXPECT_EQ(importing.result(import).exitCode, 0) << importing.result(import).err.toStdString();
+    const CliRun linked = demo.run(link);
+    EXPECT_EQ(linked.exitCode, 0) << linked.err.toStdString();
+    EXPECT_EQ(demo.run({QStringLiteral("masters"), QStringLiteral("units")}).out,
+              QStringLiteral("ｍ\tｍ\n式\t式\n"));
+    EXPECT_EQ(demo.records(), QStringList());
+}
+
 TEST(Concurrency, CodeTableImportsIntoNewMastersGetCodesAndNamesOfTheirOwn) {
     struct Case {
         const char* what;

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <csignal>
@@ -153,9 +154,11 @@ struct Demo {
 
     // The exclusive-use records `users` lists, one line each.
     QStringList records() const {
-        const QString out = run({QStringLiteral("users")}).out;
-        const qsizetype heading = out.indexOf(QStringLiteral("exclusive-use records"));
-        return out.mid(heading).split(u'\n', Qt::SkipEmptyParts).mid(1);
+        const CliRun users = run({QStringLiteral("users")});
+        const qsizetype heading = users.out.indexOf(QStringLiteral("exclusive-use records"));
+        if (users.exitCode != 0 || heading < 0)
+            return {QStringLiteral("users failed: ") + users.err};
+        return users.out.mid(heading).split(u'\n', Qt::SkipEmptyParts).mid(1);
     }
 
     // The work data list of a work database, as the CSV output writes it.
@@ -168,10 +171,10 @@ struct Demo {
     }
 };
 
-QStringList importArguments(const QString& work, int user) {
+QStringList importArguments(const QString& project, const QString& work, int user) {
     return {QStringLiteral("import"),
             QStringLiteral("--project"),
-            typical,
+            project,
             QStringLiteral("--work"),
             work,
             QStringLiteral("--masters"),
@@ -188,28 +191,51 @@ QString summaryBody(const CliRun& import) {
 
 } // namespace
 
-TEST(Concurrency, ImportsOfOneProjectLetOneProceedAndRefuseTheOthersUntouched) {
+TEST(Concurrency, ImportsOfOneProjectOrIntoOneWorkLetOneProceedAndRefuseTheOthersUntouched) {
+    const QString workInUse = QStringLiteral("指定したRIBC変換ﾜｰｸﾌｧｲﾙは他ﾕｰｻﾞｰが使用中です.");
     struct Case {
         const char* what;
-        QStringList works; // one a user, users 1, 2, 3
+        QStringList projects; // one a user, users 1, 2, 3
+        QStringList works;
+        QString refusal;
     };
     const Case cases[] = {
-        {"one work name", {QStringLiteral("同時"), QStringLiteral("同時"), QStringLiteral("同時")}},
-        {"a work name each",
-         {QStringLiteral("同時1"), QStringLiteral("同時2"), QStringLiteral("同時3")}},
+        {"one project, one work name",
+         {typical, typical, typical},
+         {QStringLiteral("同時"), QStringLiteral("同時"), QStringLiteral("同時")},
+         projectInUse},
+        {"one project, a work name each",
+         {typical, typical, typical},
+         {QStringLiteral("同時1"), QStringLiteral("同時2"), QStringLiteral("同時3")},
+         projectInUse},
+        {"a project each, one work name",
+         {typical, QStringLiteral("生成1"), QStringLiteral("生成2")},
+         {QStringLiteral("同時"), QStringLiteral("同時"), QStringLiteral("同時")},
+         workInUse},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Demo demo;
         ASSERT_TRUE(demo.built);
-        const CliRun lone = demo.run(importArguments(QStringLiteral("単独"), 1));
-        ASSERT_EQ(lone.exitCode, 0) << lone.err.toStdString();
+        // What each project gives when it is imported alone.
+        QMap<QString, CliRun> lone;
+        for (const QString& project : QSet<QString>(c.projects.begin(), c.projects.end())) {
+            if (project != typical) {
+                ASSERT_EQ(demo.run({QStringLiteral("gen-project"), project,
+                                    QStringLiteral("--rows"), QStringLiteral("60")})
+                              .exitCode,
+                          0);
+            }
+            lone[project] = demo.run(importArguments(project, QStringLiteral("単独") + project, 1));
+            ASSERT_EQ(lone[project].exitCode, 0) << lone[project].err.toStdString();
+        }
 
         // Each import stops once it holds its records and has created its work database, so
         // whoever wins the race still holds them while the others try.
         Crowd crowd = demo.crowd();
         for (int user = 1; user <= 3; ++user)
-            crowd.add(importArguments(c.works[user - 1], user), QStringLiteral("import.created"));
+            crowd.add(importArguments(c.projects[user - 1], c.works[user - 1], user),
+                      QStringLiteral("import.created"));
         ASSERT_TRUE(crowd.run());
         const QList<int> winners = crowd.pausedOnes();
         ASSERT_EQ(winners.size(), 1);
@@ -218,19 +244,20 @@ TEST(Concurrency, ImportsOfOneProjectLetOneProceedAndRefuseTheOthersUntouched) {
             if (i == winner)
                 continue;
             EXPECT_EQ(crowd.result(i).exitCode, 1) << crowd.result(i).out.toStdString();
-            EXPECT_TRUE(crowd.result(i).err.contains(projectInUse))
+            EXPECT_TRUE(crowd.result(i).err.contains(c.refusal))
                 << crowd.result(i).err.toStdString();
         }
         ASSERT_TRUE(crowd.resume(winner));
         const CliRun& won = crowd.result(winner);
         ASSERT_EQ(won.exitCode, 0) << won.err.toStdString();
-        EXPECT_EQ(summaryBody(won), summaryBody(lone));
-        EXPECT_EQ(demo.workList(c.works[winner]), demo.workList(QStringLiteral("単独")));
+        const QString project = c.projects[winner];
+        EXPECT_EQ(summaryBody(won), summaryBody(lone[project]));
+        EXPECT_EQ(demo.workList(c.works[winner]), demo.workList(QStringLiteral("単独") + project));
 
         const QString info = demo.run({QStringLiteral("server"), QStringLiteral("info")}).out;
         for (int i = 0; i < crowd.size(); ++i) {
             EXPECT_EQ(info.contains(QStringLiteral("C30R_") + c.works[i] + QStringLiteral("  ")),
-                      i == winner || c.works[i] == c.works[winner])
+                      c.works[i] == c.works[winner])
                 << info.toStdString();
         }
         EXPECT_FALSE(info.contains(QStringLiteral("import not completed"))) << info.toStdString();
@@ -250,7 +277,7 @@ TEST(Concurrency, AMasterSaveAndALoggedInUserKeepEachOtherOut) {
     // User 2 is in the system (an import holding its records) while user 1 saves.
     {
         Crowd crowd = demo.crowd();
-        const int import = crowd.add(importArguments(QStringLiteral("保存中"), 2),
+        const int import = crowd.add(importArguments(typical, QStringLiteral("保存中"), 2),
                                      QStringLiteral("import.created"));
         ASSERT_TRUE(crowd.run());
         ASSERT_TRUE(crowd.paused(import));
@@ -271,7 +298,8 @@ TEST(Concurrency, AMasterSaveAndALoggedInUserKeepEachOtherOut) {
         ASSERT_TRUE(crowd.run());
         ASSERT_TRUE(crowd.paused(saving));
         for (int user = 2; user <= 3; ++user) {
-            const CliRun refused = demo.run(importArguments(QStringLiteral("保存後"), user));
+            const CliRun refused =
+                demo.run(importArguments(typical, QStringLiteral("保存後"), user));
             EXPECT_EQ(refused.exitCode, 1);
             EXPECT_TRUE(refused.err.contains(
                 QStringLiteral("複合単価名称マスターは他ユーザーが保存､読込処理中です.")))

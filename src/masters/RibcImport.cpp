@@ -8,6 +8,7 @@
 #include "masters/MasterSupport.h"
 #include "masters/NameMasters.h"
 #include "masters/RibcRecords.h"
+#include "platform/FaultPoint.h"
 #include "text/TextUtil.h"
 
 #include <QElapsedTimer>
@@ -62,17 +63,6 @@ bool isValid(const RibcImportRequest& request, Prompter& prompter) {
     if (*existing)
         return warn(prompter, QStringLiteral("入力した複合単価名称は既に存在します。"));
     return true;
-}
-
-// The new master's code: the highest plus one, 1 for the first.
-std::optional<qint16> newMasterCode(Prompter& prompter) {
-    data::Connection& master = data::masterConnection();
-    auto query = master.select(QStringLiteral("SELECT MAX(R4_コード) AS Expr1 FROM 分類TBL"));
-    if (!query) {
-        prompter.inform(databaseErrorText(master, lineSeparator), MessageIcon::Error);
-        return std::nullopt;
-    }
-    return qint16(query->next() ? text::NullToInt(query->value(0)) + 1 : 1);
 }
 
 std::optional<qint16> existingMasterCode(const RibcImportRequest& request, Prompter& prompter) {
@@ -408,6 +398,55 @@ std::optional<Failure> writeRecords(RibcRecordSource& source, RecordWriter& writ
     return failure;
 }
 
+// The new master's code (the highest plus one, 1 for the first), its record and its 分類TBL
+// row, as one step: two imports into new masters at once never get the same code, nor two
+// masters the same name.
+std::optional<qint16> claimNewMaster(const QString& name, Prompter& prompter) {
+    data::Connection& master = data::masterConnection();
+    const auto failed = [&master, &prompter] {
+        const QString text = databaseErrorText(master, lineSeparator);
+        master.rollback();
+        prompter.inform(text, MessageIcon::Error);
+        return std::nullopt;
+    };
+    if (!master.beginExclusive(QStringLiteral("分類TBL")))
+        return failed();
+    const auto existing = FindNameMaster(name);
+    if (!existing)
+        return failed();
+    if (*existing) {
+        master.rollback();
+        warn(prompter, QStringLiteral("入力した複合単価名称は既に存在します。"));
+        return std::nullopt;
+    }
+    auto highest = master.select(QStringLiteral("SELECT MAX(R4_コード) AS Expr1 FROM 分類TBL"));
+    if (!highest)
+        return failed();
+    const qint16 code = qint16(highest->next() ? text::NullToInt(highest->value(0)) + 1 : 1);
+    highest.reset();
+    if (TakeNameMasterLocksIfFree(data::lockstatus::fillingNameMaster, {code}, prompter) !=
+        data::LockOutcome::Taken) {
+        master.rollback();
+        return std::nullopt;
+    }
+    if (master.execute(
+            QStringLiteral("INSERT INTO 分類TBL (R4_コード, R4_名称, R4_出力順) VALUES (?, ?, ?)"),
+            {code, name, code}) &&
+        master.commit())
+        return code;
+    failed();
+    ReleaseNameMasterLock(data::lockstatus::fillingNameMaster, prompter);
+    return std::nullopt;
+}
+
+std::optional<qint16> claimExistingMaster(const RibcImportRequest& request, Prompter& prompter) {
+    const auto code = existingMasterCode(request, prompter);
+    if (!code || TakeNameMasterLocksIfFree(data::lockstatus::fillingNameMaster, {*code},
+                                           prompter) != data::LockOutcome::Taken)
+        return std::nullopt;
+    return code;
+}
+
 // A new master whose first record was refused holds nothing the user could want: it goes again,
 // with whatever that record left half-written.
 void removeEmptyMaster(qint16 code) {
@@ -428,18 +467,13 @@ RibcImportResult importRecords(const RibcImportRequest& request, qint16 code, Pr
     RibcImportResult result{RibcImportOutcome::Refused, code};
     OpenedRibcFile file = OpenRibcFile(request.filePath);
     if (!file.source) {
+        if (request.mode == RibcImportMode::NewMaster)
+            removeEmptyMaster(code);
         prompter.inform(file.message, file.icon);
         return result;
     }
     data::Connection& master = data::masterConnection();
     const bool newMaster = request.mode == RibcImportMode::NewMaster;
-    if (newMaster &&
-        !master.execute(
-            QStringLiteral("INSERT INTO 分類TBL (R4_コード, R4_名称, R4_出力順) VALUES (?, ?, ?)"),
-            {code, request.masterName, code})) {
-        prompter.inform(databaseFailure().message, MessageIcon::Error);
-        return result;
-    }
     result.outcome = RibcImportOutcome::Stopped;
     const auto units = data::UnitMap::load(master);
     std::optional<RecordWriter> writer;
@@ -473,14 +507,12 @@ RibcImportResult ImportRibcFile(const RibcImportRequest& request, Prompter& prom
         return result;
     result.outcome = RibcImportOutcome::Refused;
     const auto code = request.mode == RibcImportMode::NewMaster
-                          ? newMasterCode(prompter)
-                          : existingMasterCode(request, prompter);
+                          ? claimNewMaster(request.masterName, prompter)
+                          : claimExistingMaster(request, prompter);
     if (!code)
         return result;
     result.masterCode = *code;
-    if (TakeNameMasterLocksIfFree(data::lockstatus::fillingNameMaster, {*code}, prompter) !=
-        data::LockOutcome::Taken)
-        return result;
+    platform::faultPoint("ribc-import.claimed");
     result = importRecords(request, *code, prompter, progress);
     result.lockReleased = ReleaseNameMasterLock(data::lockstatus::fillingNameMaster, prompter);
     return result;

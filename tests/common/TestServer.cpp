@@ -47,9 +47,19 @@ bool TestServer::onPostgres() {
     return qEnvironmentVariable("ZELBOR_TEST_SERVER") == QLatin1String("postgres");
 }
 
-bool TestServer::createPostgresDatabase() {
-    postgresDatabase_ = QStringLiteral("zt_") + QUuid::createUuid().toString(QUuid::Id128).left(24);
-    return onCluster(QStringLiteral("CREATE DATABASE ") + postgresDatabase_);
+ClusterDatabase::ClusterDatabase() {
+    auto address = clusterAddress();
+    if (!address)
+        return;
+    address->database = QStringLiteral("zt_") + QUuid::createUuid().toString(QUuid::Id128).left(24);
+    if (onCluster(QStringLiteral("CREATE DATABASE ") + address->database))
+        address_ = address;
+}
+
+ClusterDatabase::~ClusterDatabase() {
+    if (address_)
+        onCluster(QStringLiteral("DROP DATABASE ") + address_->database +
+                  QStringLiteral(" WITH (FORCE)"));
 }
 
 TestServer::TestServer() {
@@ -60,10 +70,9 @@ TestServer::TestServer() {
     QString error;
     std::optional<data::postgres::Address> address;
     if (onPostgres()) {
-        address = clusterAddress();
-        if (!address || !createPostgresDatabase())
+        address = postgresDatabase_.emplace().address();
+        if (!address)
             return;
-        address->database = postgresDatabase_;
     }
     server_ = data::initServer(QStringLiteral("(local)"), root, &error, address);
     if (!server_) {
@@ -103,9 +112,6 @@ TestServer::~TestServer() {
     data::session() = data::Session();
     if (server_)
         server_->closeCatalog();
-    if (!postgresDatabase_.isEmpty())
-        onCluster(QStringLiteral("DROP DATABASE ") + postgresDatabase_ +
-                  QStringLiteral(" WITH (FORCE)"));
 }
 
 bool TestServer::refuseWrites(data::Connection& connection, const QString& event,

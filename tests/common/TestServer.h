@@ -3,10 +3,26 @@
 #include "TempHome.h"
 #include "data/Connection.h"
 #include "data/FolderServer.h"
+#include "data/PostgresServer.h"
 
 #include <QString>
 
 namespace zelbor::test {
+
+// A database of its own on the cluster ZELBOR_TEST_PG_CONNINFO names, dropped at the end.
+class ClusterDatabase {
+public:
+    ClusterDatabase();
+    ~ClusterDatabase();
+    ClusterDatabase(const ClusterDatabase&) = delete;
+    ClusterDatabase& operator=(const ClusterDatabase&) = delete;
+
+    // nullopt when it could not be created (the failure is reported).
+    const std::optional<data::postgres::Address>& address() const { return address_; }
+
+private:
+    std::optional<data::postgres::Address> address_;
+};
 
 // A local server in a temporary home, as an installation has it: C: is the host's drive with
 // "C:\ZTK3", D: is the server drive and maps to the server's root. The host user database holds
@@ -43,10 +59,8 @@ public:
     QStringList otherProcessCommand(const QString& database) const;
 
 private:
-    bool createPostgresDatabase();
-
     TempHome home_;
-    QString postgresDatabase_;
+    std::optional<ClusterDatabase> postgresDatabase_;
     std::optional<data::FolderServer> server_;
 };
 

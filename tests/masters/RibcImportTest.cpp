@@ -374,40 +374,23 @@ TEST_F(RibcImport, LocksKeepOtherUsersOut) {
     EXPECT_FALSE(holdsFillingLock());
 }
 
-TEST_F(RibcImport, SecondUserCreatingTheSameCodeFailsCleanly) {
-    // Another user's insert of the same new code lands between our lock and our insert.
-    data::Connection& users = data::hostUserConnection();
-    ASSERT_TRUE(users.attachDatabase(data::names::conversionMaster));
-    if (users.isPostgres()) {
-        ASSERT_TRUE(users.execute(
-            QStringLiteral("CREATE FUNCTION other_user() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                           "BEGIN INSERT INTO ") +
-            data::qualifiedName(data::names::conversionMaster, QStringLiteral("分類TBL")) +
-            QStringLiteral(" (R4_コード, R4_名称, R4_出力順) VALUES (CAST(NEW.編集階層 AS "
-                           "INTEGER), '他', 1); RETURN NEW; END $$")));
-        ASSERT_TRUE(users.execute(
-            QStringLiteral("CREATE TRIGGER other_user AFTER INSERT ON LOCKTBL FOR EACH ROW WHEN "
-                           "(NEW.使用状況 = 67) EXECUTE FUNCTION other_user()")));
-    } else {
-        // A temporary trigger may write to an attached database when it names the table
-        // unqualified.
-        ASSERT_TRUE(users.execute(QStringLiteral(
-            "CREATE TEMP TRIGGER other_user AFTER INSERT ON LOCKTBL WHEN NEW.使用状況 = 67 BEGIN "
-            "INSERT INTO 分類TBL (R4_コード, R4_名称, R4_出力順) "
-            "VALUES (CAST(NEW.編集階層 AS INTEGER), '他', 1); END")));
-    }
+TEST_F(RibcImport, NewMasterWhoseRowCannotBeWrittenFailsCleanly) {
+    ASSERT_TRUE(test::TestServer::refuseWrites(data::masterConnection(), QStringLiteral("INSERT"),
+                                               QStringLiteral("分類TBL"), QString(),
+                                               QStringLiteral("disk full")));
     test::ScriptedPrompter prompter;
-    prompter.expect({QStringLiteral("-2147217900\r"), MessageAnswer::Ok, MessageIcon::Error,
-                     std::nullopt, std::nullopt, true});
+    prompter.expect(
+        {QString(), MessageAnswer::Ok, MessageIcon::Error, std::nullopt, std::nullopt, true});
     const RibcImportResult result = ImportRibcFile(
         RibcImportRequest::intoNewMaster(test::fixturePath(QStringLiteral("ribc-codes-small.csv")),
                                          QStringLiteral("新")),
         prompter);
+    EXPECT_TRUE(prompter.shown.last().text.endsWith(QStringLiteral("\rdisk full")));
     EXPECT_EQ(result.outcome, RibcImportOutcome::Refused);
     EXPECT_FALSE(result.closesWindow());
-    EXPECT_EQ(rows(QStringLiteral("SELECT R4_名称 FROM 分類TBL")),
-              QStringList{QStringLiteral("他")});
-    EXPECT_EQ(count(QStringLiteral("名称TBL")) + count(QStringLiteral("変換TBL")), 0);
+    EXPECT_EQ(count(QStringLiteral("分類TBL")) + count(QStringLiteral("名称TBL")) +
+                  count(QStringLiteral("変換TBL")),
+              0);
     EXPECT_FALSE(holdsFillingLock());
 }
 

@@ -179,3 +179,36 @@ TEST(RowBatch, ValuesArriveAsTheyWereAndAFailedSendWritesNothing) {
     EXPECT_TRUE(read[3].isNull());
     EXPECT_EQ(read[4].toString(), texts[4].toString());
 }
+
+TEST(PostgresServer, AServerThatIsNotThereOrNotTheProgramsIsRefusedClearly) {
+    test::TempHome home;
+    postgres::Address nowhere{home.path() + QStringLiteral("/no-socket"), 0,
+                              QStringLiteral("zelbor"), QStringLiteral("postgres")};
+    DbError error;
+    EXPECT_FALSE(FolderServer::create(QStringLiteral("SRV"), home.makeFolder(QStringLiteral("a")),
+                                      &error, nowhere)
+                     .has_value());
+    EXPECT_TRUE(error.description.startsWith(QStringLiteral("SQL Server が存在しないか")))
+        << error.description.toStdString();
+
+    if (!test::TestServer::onPostgres())
+        return;
+    // A database with a schema "master" of its own is not taken over.
+    test::ClusterDatabase foreign;
+    ASSERT_TRUE(foreign.address().has_value());
+    ASSERT_TRUE(postgres::open(QStringLiteral("foreign"), QString(), *foreign.address(),
+                               QStringLiteral("public")));
+    {
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("foreign"), false));
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE SCHEMA master")));
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE master.accounts (id INTEGER)")));
+    }
+    QSqlDatabase::database(QStringLiteral("foreign"), false).close();
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    error = DbError();
+    const auto taken = FolderServer::create(
+        QStringLiteral("SRV2"), home.makeFolder(QStringLiteral("b")), &error, foreign.address());
+    EXPECT_FALSE(taken.has_value());
+    EXPECT_TRUE(error.description.contains(QStringLiteral("not this program's catalog")))
+        << error.description.toStdString();
+}

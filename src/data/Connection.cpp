@@ -36,6 +36,7 @@ bool Connection::open(const QString& serverName, const QString& database) {
     close();
     errors_.clear();
     killed_ = false;
+    lost_ = false;
     DbError error;
     server_ = FolderServer::find(serverName, &error);
     if (!server_) {
@@ -147,7 +148,25 @@ bool Connection::usable() {
 }
 
 void Connection::recordSqlError(const QSqlError& error) {
-    errors_.append(dberror::fromSql(error));
+    const DbError recorded = dberror::fromSql(error);
+    lost_ = lost_ || recorded.nativeError == dberror::connectionBroken;
+    errors_.append(recorded);
+}
+
+bool Connection::reopenIfLost() {
+    if (!lost_ || killed_)
+        return isOpen();
+    const QString server = serverName_;
+    const QString database = database_;
+    const QStringList attached = attached_;
+    close();
+    if (!open(server, database))
+        return false;
+    for (const QString& other : attached) {
+        if (!attachDatabase(other))
+            return false;
+    }
+    return true;
 }
 
 bool Connection::execute(const QString& sql, const QVariantList& values) {

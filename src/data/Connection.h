@@ -47,6 +47,12 @@ public:
     static QString namedPlaceholders(qsizetype count);
     bool runNamed(QSqlQuery& query, const QVariantList& values);
 
+    // A connection the server ended (it restarted, or ended the backend) is opened again, with
+    // its attached databases; true when it is usable. Connections ended by killSessions stay
+    // ended, as they must.
+    bool reopenIfLost();
+    bool wasLost() const { return lost_; }
+
     // Makes another database of the same server reachable as qualifiedName(database, table).
     bool attachDatabase(const QString& database);
 
@@ -88,6 +94,7 @@ private:
     QStringList attached_;
     QList<DbError> errors_;
     bool killed_ = false;
+    bool lost_ = false; // the server ended the connection
 };
 
 // A larger page cache for the connection while this lives, for writing many rows into several

@@ -6,8 +6,12 @@
 namespace zelbor::data {
 namespace {
 
+// The records must be given back even when the server ended the connection (a restart): it is
+// opened again first.
 Connection& users() {
-    return hostUserConnection();
+    Connection& connection = hostUserConnection();
+    connection.reopenIfLost();
+    return connection;
 }
 
 QString statusClause(quint8 status, QVariantList& values) {
@@ -163,16 +167,24 @@ bool TakeLock(const QString& database, qint16 status, const QString& level) {
     return TakeLocksIfFree({}, {{database, status, level}}).outcome == LockOutcome::Taken;
 }
 
+// A deletion of records, once more on a connection opened again when the server had ended it
+// (the records would otherwise stay after a server restart); deleting twice does no harm.
+bool deleteRecords(const QString& sql, const QVariantList& values) {
+    if (users().execute(sql, values))
+        return true;
+    return hostUserConnection().wasLost() && users().execute(sql, values);
+}
+
 bool ReleaseLock(const QString& database, qint16 status) {
-    return users().execute(
+    return deleteRecords(
         QStringLiteral("DELETE FROM LOCKTBL WHERE 使用者NO = ? AND 使用DB = ? AND 使用状況 = ?"),
         {session().userNumber, database, status});
 }
 
 bool ClearLocks(qint32 userNumber) {
     if (userNumber == 0)
-        return users().execute(QStringLiteral("DELETE FROM LOCKTBL"));
-    return users().execute(QStringLiteral("DELETE FROM LOCKTBL WHERE 使用者NO = ?"), {userNumber});
+        return deleteRecords(QStringLiteral("DELETE FROM LOCKTBL"), {});
+    return deleteRecords(QStringLiteral("DELETE FROM LOCKTBL WHERE 使用者NO = ?"), {userNumber});
 }
 
 std::optional<QList<LockRecord>> ReadAllLocks() {

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -421,4 +423,45 @@ TEST(Concurrency, CodeTableImportsIntoNewMastersGetCodesAndNamesOfTheirOwn) {
         EXPECT_EQ(list.count(u'\n'), 3 + distinct.size()) << list.toStdString();
         EXPECT_EQ(demo.records(), QStringList());
     }
+}
+
+namespace {
+
+// What a server restart does to the program: every other backend on the database ends.
+bool endOtherBackends(const data::postgres::Address& address) {
+    const QString name = QStringLiteral("ending");
+    bool ok = data::postgres::open(name, QString(), address, QStringLiteral("public"));
+    if (ok)
+        ok = QSqlQuery(QSqlDatabase::database(name, false))
+                 .exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM "
+                                      "pg_stat_activity WHERE datname = current_database() AND "
+                                      "pid <> pg_backend_pid()"));
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+TEST(Concurrency, AnImportWhoseServerEndsItsConnectionsLeavesNoWorkDatabaseAndNoRecords) {
+    if (!test::TestServer::onPostgres())
+        GTEST_SKIP() << "a PostgreSQL server ending the program's backends";
+    Demo demo;
+    ASSERT_TRUE(demo.built);
+    Crowd crowd = demo.crowd();
+    const int import = crowd.add(importArguments(typical, QStringLiteral("切断"), 2),
+                                 QStringLiteral("import.created"));
+    ASSERT_TRUE(crowd.run());
+    ASSERT_TRUE(crowd.paused(import));
+    ASSERT_TRUE(endOtherBackends(*demo.database->address()));
+    ASSERT_TRUE(crowd.resume(import));
+
+    const CliRun& ended = crowd.result(import);
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_TRUE(ended.err.contains(QStringLiteral("(SQL State: 08S01)")))
+        << ended.err.toStdString();
+    EXPECT_FALSE(ended.err.contains(QStringLiteral("ﾛｯｸ解除に失敗"))) << ended.err.toStdString();
+    EXPECT_EQ(demo.records(), QStringList());
+    const CliRun info = demo.run({QStringLiteral("server"), QStringLiteral("info")});
+    EXPECT_FALSE(info.out.contains(QStringLiteral("C30R_切断"))) << info.out.toStdString();
 }

@@ -458,18 +458,17 @@ bool dumpIndexes(QSqlDatabase db, const QString& schema, const QList<PortableObj
     if (!execPrepared(query, error))
         return false;
     QSqlQuery write(sqlite);
-    QStringList made;
+    QStringList kept;
     for (const PortableObject& object : remembered) {
-        if (object.type == QLatin1String("index") && !made.contains(object.name)) {
-            made.append(object.name);
-        }
+        if (object.type == QLatin1String("index"))
+            kept.append(object.name);
     }
     QStringList existing;
-    QList<std::pair<QString, QString>> others;
+    QStringList others;
     while (query.next()) {
         const QString name = query.value(0).toString();
         existing.append(name);
-        if (made.contains(name))
+        if (kept.contains(name))
             continue;
         QString definition = query.value(2).toString();
         const qsizetype on = definition.indexOf(QLatin1String(" ON "));
@@ -478,14 +477,14 @@ bool dumpIndexes(QSqlDatabase db, const QString& schema, const QList<PortableObj
             continue;
         definition = definition.left(on + 4) + exactQuoted(query.value(1).toString()) +
                      QLatin1Char(' ') + definition.mid(using_ + 7).section(QLatin1Char(' '), 1);
-        others.append({name, definition});
+        others.append(definition);
     }
     for (const PortableObject& object : remembered) {
         if (object.type == QLatin1String("index") && existing.contains(object.name) &&
             !exec(write, object.sql, error))
             return false;
     }
-    for (const auto& [name, definition] : others) {
+    for (const QString& definition : others) {
         if (!exec(write, definition, error))
             return false;
     }

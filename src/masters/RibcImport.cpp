@@ -118,26 +118,25 @@ ConversionRow conversionRowOf(const RibcRecord& record, const data::UnitMap& uni
     return row;
 }
 
-const QString nameInsertHead = QStringLiteral(
-    "INSERT INTO 名称TBL (R2_RIBCコード, R2_細目名称1, R2_細目名称2, R2_細目名称3, R2_摘要名称1, "
-    "R2_摘要名称2, R2_摘要名称3, R2_単位名称, R2_グループコード, R2_分類コード) VALUES ");
-constexpr qsizetype nameColumns = 10;
-const QString conversionInsertHead = QStringLiteral(
-    "INSERT INTO 変換TBL (R3_QUELMAR部位名2, R3_QUELMAR名称12, R3_QUELMAR名称22, "
-    "R3_QUELMAR摘要12, R3_QUELMAR摘要22, R3_QUELMAR摘要32, R3_QUELMAR単位2, R3_分類コード, "
-    "R3_RIBCコード, R3_QUELMAR部位名, R3_QUELMAR名称1, R3_QUELMAR名称2, R3_QUELMAR摘要1, "
-    "R3_QUELMAR摘要2, R3_QUELMAR摘要3, R3_QUELMAR単位, R3_グループコード) VALUES ");
-constexpr qsizetype conversionColumns = 17;
+const QString nameTable = QStringLiteral("名称TBL");
+const QStringList nameColumns =
+    QStringLiteral("R2_RIBCコード R2_細目名称1 R2_細目名称2 R2_細目名称3 "
+                   "R2_摘要名称1 R2_摘要名称2 R2_摘要名称3 R2_単位名称 "
+                   "R2_グループコード R2_分類コード")
+        .split(u' ');
+const QString conversionTable = QStringLiteral("変換TBL");
+const QStringList conversionColumns =
+    QStringLiteral("R3_QUELMAR部位名2 R3_QUELMAR名称12 R3_QUELMAR名称22 R3_QUELMAR摘要12 "
+                   "R3_QUELMAR摘要22 R3_QUELMAR摘要32 R3_QUELMAR単位2 R3_分類コード R3_RIBCコード "
+                   "R3_QUELMAR部位名 R3_QUELMAR名称1 R3_QUELMAR名称2 R3_QUELMAR摘要1 "
+                   "R3_QUELMAR摘要2 R3_QUELMAR摘要3 R3_QUELMAR単位 R3_グループコード")
+        .split(u' ');
 
-// The column names of an INSERT head.
-QStringList columnsOf(const QString& insertHead) {
-    const qsizetype open = insertHead.indexOf(QLatin1Char('('));
-    const qsizetype close = insertHead.indexOf(QLatin1Char(')'));
-    return insertHead.mid(open + 1, close - open - 1).split(QStringLiteral(", "));
-}
-
-QString onePlaceholderRow(qsizetype columns) {
-    return QLatin1Char('(') + data::Connection::namedPlaceholders(columns) + QLatin1Char(')');
+// An INSERT of one row for runNamed.
+QString insertOne(const QString& table, const QStringList& columns) {
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+           columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           data::Connection::namedPlaceholders(columns.size()) + QLatin1Char(')');
 }
 
 // Writes the records of one name master, with its statements prepared once.
@@ -148,10 +147,9 @@ public:
           keepNames_(keepNames), units_(units) {}
 
     bool prepare() {
-        nameInsert_ = master_.prepare(nameInsertHead + onePlaceholderRow(nameColumns) +
+        nameInsert_ = master_.prepare(insertOne(nameTable, nameColumns) +
                                       QStringLiteral(" ON CONFLICT DO NOTHING"));
-        conversionInsert_ =
-            master_.prepare(conversionInsertHead + onePlaceholderRow(conversionColumns));
+        conversionInsert_ = master_.prepare(insertOne(conversionTable, conversionColumns));
         if (newMaster_)
             return nameInsert_ && conversionInsert_;
         keySearch_ = master_.prepare(
@@ -243,9 +241,8 @@ private:
 
     bool insertTogether(const QList<RibcRecord>& records) {
         if (!names_) {
-            names_.emplace(master_, QStringLiteral("名称TBL"), columnsOf(nameInsertHead));
-            conversions_.emplace(master_, QStringLiteral("変換TBL"),
-                                 columnsOf(conversionInsertHead));
+            names_.emplace(master_, nameTable, nameColumns);
+            conversions_.emplace(master_, conversionTable, conversionColumns);
         }
         bool ok = true;
         for (const RibcRecord& record : records) {
